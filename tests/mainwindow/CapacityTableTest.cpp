@@ -1,0 +1,192 @@
+#include "mainwindow/CapacityTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace qv::mainwindow {
+namespace {
+
+// Runs each test in a folder of its own, which is where the table is looked for.
+class CapacityTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  }
+  void TearDown() override { QDir::setCurrent(previous_); }
+
+  static void writeTable(const QByteArray& bytes) {
+    QFile f(kCapacityTableFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+  // The table with a header line in front.
+  static void writeLines(const QByteArray& lines) { writeTable("Model,Wh\n" + lines); }
+
+  QByteArray lookup(const QByteArray& key) {
+    const int found = LookupCsvValue(battery_, kCapacityTableFile, key);
+    const BatteryLookup b = battery_.snapshot();
+    EXPECT_EQ(found == 1, !b.foundValue.isEmpty()) << key.constData();
+    return found == 1 ? b.foundValue : QByteArray("<none>");
+  }
+
+  Guarded<BatteryLookup> battery_;
+
+ private:
+  QTemporaryDir folder_;
+  QString previous_;
+};
+
+TEST_F(CapacityTable, MatchesByPrefixFirstLineWinsBlanksDropped) {
+  struct Case {
+    const char* lines;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"AB,12.5\n", "AB1004", "12.5"},
+      {"AB,12.5\n", "A", "<none>"},             // a table key longer than the wanted key
+      {"A,1\nAB,2\n", "AB77", "1"},              // the first matching line wins
+      {"A B , 1 2\n", "AB9", "12"},              // blanks dropped anywhere
+      {"AB,12,34\n", "AB", "1234"},              // later columns join the value
+      {"AB\t,\t5\r\n", "AB", "5"},              // TAB and CR dropped
+      {",5\nAB,6\n", "AB", "6"},                 // an empty key never matches
+      {"ab,1\n", "AB", "<none>"},                // case-sensitive
+      {"AB,1\n", "", "<none>"},                  // an empty wanted key never matches
+      {"AB,3", "AB", "3"},                       // the last line without its LF counts
+      {"X,1\nAB,3", "AB", "3"},
+      {"\n\n", "AB", "<none>"},
+  };
+  for (const Case& c : cases) {
+    writeLines(c.lines);
+    EXPECT_EQ(lookup(c.key), c.value) << c.lines << " / " << c.key;
+  }
+}
+
+TEST_F(CapacityTable, HeaderNeverMatchesAndBadLinesArePassedOver) {
+  writeTable("AB,1\n");
+  EXPECT_EQ(lookup("AB"), "<none>");
+  writeTable("AB,1");  // a header alone, without LF
+  EXPECT_EQ(lookup("AB"), "<none>");
+
+  // A line without a value, a value that is no energy, a negative one: passed over for the next match.
+  writeLines("AB\nAB,x12\nAB,-3\nAB,,\nAB,40\n");
+  EXPECT_EQ(lookup("AB1"), "40");
+
+  // A line longer than any key or value can be is passed over, whole.
+  writeLines(QByteArray(100000, 'A') + ",9\n" + "AB," + QByteArray(300, '7') + "\nA,4\n");
+  EXPECT_EQ(lookup(QByteArray(100000, 'A')), "4");
+}
+
+TEST_F(CapacityTable, StateAfterLookupsAndLinesReadGrows) {
+  writeLines("A1,1\nB2,2\nC3,3\n");
+  EXPECT_EQ(LookupCsvValue(battery_, kCapacityTableFile, "B2x"), 1);
+  BatteryLookup b = battery_.snapshot();
+  EXPECT_EQ(b.keyText, "B2");
+  EXPECT_EQ(b.valueText, "2");
+  EXPECT_EQ(b.foundValue, "2");
+  EXPECT_EQ(b.linesRead, 3);  // the header's LF and the two lines up to the match
+
+  EXPECT_EQ(LookupCsvValue(battery_, kCapacityTableFile, "ZZ"), 0);
+  b = battery_.snapshot();
+  EXPECT_TRUE(b.keyText.isEmpty());
+  EXPECT_TRUE(b.valueText.isEmpty());
+  EXPECT_TRUE(b.foundValue.isEmpty());
+  EXPECT_EQ(b.linesRead, 3 + 4);
+
+  // The callers' lookup starts from a cleared state and records what it found.
+  const auto found = LookupCapacity(battery_, "C3-77");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*found, "3");
+  b = battery_.snapshot();
+  EXPECT_EQ(b.filePresent, 1);
+  EXPECT_EQ(b.keyFound, 1);
+  EXPECT_EQ(b.linesRead, 4);
+
+  EXPECT_FALSE(LookupCapacity(battery_, "").has_value());
+  b = battery_.snapshot();
+  EXPECT_EQ(b.filePresent, 1);
+  EXPECT_EQ(b.keyFound, 0);
+  EXPECT_EQ(b.linesRead, 0);
+}
+
+TEST_F(CapacityTable, MissingOrUnreadableTable) {
+  EXPECT_FALSE(CapacityFileExists(kCapacityTableFile));
+  EXPECT_EQ(LookupCsvValue(battery_, kCapacityTableFile, "AB"), 0);
+  EXPECT_FALSE(LookupCapacity(battery_, "AB").has_value());
+  EXPECT_EQ(battery_.snapshot().filePresent, 0);
+
+  ASSERT_TRUE(QDir().mkdir(kCapacityTableFile));  // a folder of that name is no table
+  EXPECT_FALSE(CapacityFileExists(kCapacityTableFile));
+  EXPECT_EQ(LookupCsvValue(battery_, kCapacityTableFile, "AB"), 0);
+}
+
+TEST_F(CapacityTable, AnyBytesGiveAnAnswer) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 50; ++round) {
+    QByteArray bytes(4096, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() % 8 == 0 ? '\n' : random() % 8 == 0 ? ',' : random());
+    writeTable(bytes);
+    const int found = LookupCsvValue(battery_, kCapacityTableFile, QByteArray(20, 'A'));
+    EXPECT_TRUE(found == 0 || found == 1);
+  }
+}
+
+TEST(UrEnergy, ExtendedPrecisionTruncatesToTheExactShare) {
+  struct Case {
+    const char* wh;
+    const char* asoc;
+    const char* rsoc;
+    const char* soh;  // expected texts
+    const char* soc;
+  };
+  const Case cases[] = {
+      {"50", "58", "100", "29", "29"},    // in double: 28
+      {"100", "29", "100", "29", "29"},   // in double: 28
+      {"100", "58", "50", "58", "29"},    // the state-of-charge share, in double: 28
+      {"100", "100", "29", "100", "29"},
+      {"12.5", "100", "50", "12", "6"},
+      {"0", "100", "100", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    Controls controls;
+    controls.setText("Edit_UR96_Battery_Wh", c.wh);
+    controls.setText("EditASOC", c.asoc);
+    controls.setText("EditRSOC", c.rsoc);
+    ShowUrSohEnergy(controls);
+    ShowUrSocEnergy(controls);
+    EXPECT_EQ(controls.text("Edit_UR96_SOH_Wh"), c.soh) << c.wh << " " << c.asoc;
+    EXPECT_EQ(controls.text("Edit_UR96_SOC_Wh"), c.soc) << c.wh << " " << c.asoc << " " << c.rsoc;
+  }
+}
+
+TEST(UrEnergy, NoNumberLeavesTheResultBoxes) {
+  for (const char* wh : {"", "12a", "1e30", "x"}) {
+    Controls controls;
+    controls.setText("Edit_UR96_SOH_Wh", "7");
+    controls.setText("Edit_UR96_SOC_Wh", "8");
+    controls.setText("Edit_UR96_Battery_Wh", wh);
+    controls.setText("EditASOC", "100");
+    controls.setText("EditRSOC", "100");
+    ShowUrSohEnergy(controls);
+    ShowUrSocEnergy(controls);
+    EXPECT_EQ(controls.text("Edit_UR96_SOH_Wh"), "7") << wh;
+    EXPECT_EQ(controls.text("Edit_UR96_SOC_Wh"), "8") << wh;
+  }
+  Controls controls;
+  controls.setText("Edit_UR96_Battery_Wh", "50");
+  controls.setText("EditASOC", "58");
+  controls.setText("EditRSOC", "");
+  controls.setText("Edit_UR96_SOC_Wh", "8");
+  ShowUrSocEnergy(controls);
+  EXPECT_EQ(controls.text("Edit_UR96_SOC_Wh"), "8");
+}
+
+}  // namespace
+}  // namespace qv::mainwindow
