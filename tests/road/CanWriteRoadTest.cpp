@@ -1,0 +1,97 @@
+// The CAN write commands in the whole program while CAN monitoring runs: the pack broadcasts on a busy bus and
+// the monitoring cycle polls, so either thread's receive may read a command's answer. Each command borrows the
+// run's adapter, learns of its answers whichever thread read them, counts a refused part as not written, and
+// fails without a frame once the run has stopped.
+
+#include "app/ServiceTool.h"
+#include "link/CanWriteCommands.h"
+#include "sim/CanPack.h"
+#include "sim/SimSetups.h"
+#include "support/TimeScale.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace qv {
+namespace {
+
+bool waitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(CanWriteRoad, CommandsBesideMonitoring) {
+  test::ScopedTimeScale fast{0.05};
+  auto driver = sim::makeSimDriver("can");
+  const std::shared_ptr<sim::SimAdapter> adapter = driver->adapters().front();
+  auto pack = std::dynamic_pointer_cast<sim::CanPack>(adapter->canNode());
+  ASSERT_NE(pack, nullptr);
+  pack->setBroadcastPeriod(20);
+  app::ServiceTool tool(std::move(driver));
+  link::Link& link = tool.link;
+  Controls& c = tool.services.controls;
+  c.setItemIndex("RadioGroup_Protocol", 1);
+  tool.FormConfig.onEvent("RadioGroup_Protocol", UiEvent::Click);
+  tool.FormConfig.onEvent("SpdBtnSCAN", UiEvent::Click);
+  tool.services.workers.joinAll();
+  c.setItemIndex("CobBoxInterfaceName", 0);
+  tool.FormConfig.onEvent("CobBoxInterfaceName", UiEvent::Change);
+  tool.FormConfig.onEvent("SpdBtnYES", UiEvent::Click);
+
+  // No run holds the adapter yet: nothing goes out.
+  EXPECT_FALSE(link::CanEraseInternalEeprom(link));
+  EXPECT_TRUE(adapter->written().empty());
+
+  tool.FormMain.onEvent("SpdBtnRUN", UiEvent::Click);
+  ASSERT_TRUE(waitFor([&] { return link.canSessionHeld() && !c.text("Edit401hPackVoltage").isEmpty(); }));
+  sim::CanPackFaults busy;
+  busy.burst = 3;
+  pack->setFaults(busy);
+
+  EXPECT_TRUE(link::CanEraseTotalChargeCapacity(link));
+  EXPECT_TRUE(link::CanEraseInternalEeprom(link));
+  EXPECT_TRUE(link::CanEraseExternalEeprom(link));
+  EXPECT_TRUE(link::CanWriteText32(link, "EEP-BARCODE-0123456789-ABCDEFGHI"));
+  EXPECT_TRUE(link::CanWriteBarcode32Text(link, "BC32-0123456789"));
+  EXPECT_TRUE(link::CanWriteBarcode16Text(link, "BC16-0123456789XYZ"));
+  sim::CanPackState s = pack->state();
+  EXPECT_EQ(s.totalChargeErases, 1);
+  EXPECT_EQ(s.internalEepromErases, 1);
+  EXPECT_EQ(s.externalEepromErases, 1);
+  EXPECT_EQ(s.eepBarcode, "EEP-BARCODE-0123456789-ABCDEFGHI");
+  EXPECT_EQ(s.barcode32, QByteArray("BC32-0123456789") + QByteArray(17, '\0'));
+  EXPECT_EQ(s.barcode16, "BC16-0123456789X");
+
+  // A refused part is not written, whichever thread read its header; a late answer still counts.
+  busy.refused = {{0x4009, 3, -1, 0x01}};
+  busy.late = {{0x4103, 0, 150}};
+  pack->setFaults(busy);
+  EXPECT_FALSE(link::CanWriteBarcode32Text(link, "REFUSED-PART-THREE-0123456789"));
+  EXPECT_TRUE(link::CanEraseExternalEeprom(link));
+  s = pack->state();
+  EXPECT_EQ(s.barcode32.left(16), "REFUSED-PART-THR");
+  EXPECT_EQ(s.barcode32.mid(16, 8), QByteArray(8, '\0')) << "part 3 stays as it was";
+  EXPECT_GE(s.externalEepromErases, 2) << "each try of a late answer is applied";
+
+  // Monitoring went on beside the commands.
+  c.setText("Edit401hPackVoltage", QString());
+  ASSERT_TRUE(waitFor([&] { return c.text("Edit401hPackVoltage") == "42900"; }));
+
+  tool.FormMain.onEvent("SpdBtnRUN", UiEvent::Click);
+  ASSERT_TRUE(waitFor([&] { return tool.services.workers.running() == 0; }));
+  EXPECT_FALSE(link.canSessionHeld());
+  adapter->clearWritten();
+  EXPECT_FALSE(link::CanWriteText32(link, "AFTER"));
+  EXPECT_TRUE(adapter->written().empty());
+}
+
+}  // namespace
+}  // namespace qv
