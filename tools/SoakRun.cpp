@@ -41,6 +41,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -70,14 +71,17 @@ class CountingSink : public qv::link::CanFrameSink {
   qv::link::CanFrameSink* next_;
 };
 
-struct ThreadTicks {
+struct ThreadTime {
   std::string name;
-  long long ticks = 0;
+  long long ns = 0;
 };
 
-// utime + stime of each thread of this process, by thread id.
-std::map<std::string, ThreadTicks> threadTicks() {
-  std::map<std::string, ThreadTicks> out;
+// The CPU time each thread of this process has run, by thread id. The scheduler's own account (schedstat, in
+// nanoseconds) where the kernel keeps one: utime and stime are sampled at the clock tick, and a thread that runs
+// well under a percent gets only a few tens of ticks in a window, too few to tell one build from another.
+std::map<std::string, ThreadTime> threadTimes() {
+  static const double nsPerTick = 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::map<std::string, ThreadTime> out;
   for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
     if (!f.open(QIODevice::ReadOnly)) continue;
@@ -87,18 +91,22 @@ std::map<std::string, ThreadTicks> threadTicks() {
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
     // After the name: state is field 3 of the line, utime 14 and stime 15.
     if (fields.size() < 13) continue;
-    out[tid.toStdString()] = {stat.mid(open + 1, close - open - 1).toStdString(),
-                              fields[11].toLongLong() + fields[12].toLongLong()};
+    ThreadTime& t = out[tid.toStdString()];
+    t.name = stat.mid(open + 1, close - open - 1).toStdString();
+    QFile sched(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    bool exact = false;
+    if (sched.open(QIODevice::ReadOnly)) t.ns = sched.readAll().split(' ').value(0).toLongLong(&exact);
+    if (!exact)
+      t.ns = static_cast<long long>(static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) * nsPerTick);
   }
   return out;
 }
 
-long long processTicks() {
-  QFile f(QStringLiteral("/proc/self/stat"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray stat = f.readAll();
-  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-  return fields.size() < 13 ? 0 : fields[11].toLongLong() + fields[12].toLongLong();
+// The whole process's, the threads that ended among it.
+long long processTime() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
 }  // namespace
@@ -157,7 +165,7 @@ int main(int argc, char** argv) {
     }
   });
 
-  std::map<std::string, ThreadTicks> ticks0, ticks1;
+  std::map<std::string, ThreadTime> times0, times1;
   long long process0 = 0, process1 = 0;
   QElapsedTimer window;
   double windowSeconds = 0;
@@ -167,14 +175,14 @@ int main(int argc, char** argv) {
   if (!click("soakrun", button(program, qv::mainwindow::ctl::FormMain, qv::mainwindow::ctl::SpdBtnRUN), "\"RUN\""))
     return 1;
   QTimer::singleShot(static_cast<int>(std::min(warmUp, seconds / 2) * 1000), [&] {
-    ticks0 = threadTicks();
-    process0 = processTicks();
+    times0 = threadTimes();
+    process0 = processTime();
     window.start();
   });
   const double quietAt = serverPid > 0 ? std::max(seconds - 2, seconds * 0.9) : seconds;
   QTimer::singleShot(static_cast<int>(quietAt * 1000), [&] {
-    ticks1 = threadTicks();
-    process1 = processTicks();
+    times1 = threadTimes();
+    process1 = processTime();
     windowSeconds = static_cast<double>(window.elapsed()) / 1000.0;
     framesAtQuiet = sink.frames.load();
     if (serverPid > 0) kill(serverPid, SIGUSR1);
@@ -198,17 +206,16 @@ int main(int argc, char** argv) {
   sampler.join();
   link.setCanFrameSink(dispatcher);
 
-  const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-  const auto percent = [&](long long dt) { return windowSeconds > 0 ? 100.0 * dt / hz / windowSeconds : 0.0; };
-  long long samplerTicks = 0;
+  const auto percent = [&](long long ns) { return windowSeconds > 0 ? 100.0 * ns / 1e9 / windowSeconds : 0.0; };
+  long long samplerNs = 0;
   // Per thread name: the program's threads of one kind (the workers started and ended during the window among
   // them) add up.
   std::map<std::string, long long> byName;
-  for (const auto& [tid, t] : ticks1) {
-    const auto before = ticks0.find(tid);
-    const long long dt = t.ticks - (before != ticks0.end() ? before->second.ticks : 0);
+  for (const auto& [tid, t] : times1) {
+    const auto before = times0.find(tid);
+    const long long dt = t.ns - (before != times0.end() ? before->second.ns : 0);
     if (t.name == "soak sampler") {
-      samplerTicks += dt;
+      samplerNs += dt;
       continue;
     }
     byName[std::to_string(getpid()) == tid ? std::string("GUI") : t.name] += dt;
@@ -219,7 +226,7 @@ int main(int argc, char** argv) {
                "ended=%d window_s=%.1f process_percent=%.3f program_percent=%.3f can_frames_taken=%lld "
                "can_frames_taken_at_quiet=%lld can_loss_notices=%lld max_rx_queue_bytes=%u mean_rx_queue_bytes=%.0f "
                "rx_samples=%lld\n",
-               ended ? 1 : 0, windowSeconds, percent(process1 - process0), percent(process1 - process0 - samplerTicks),
+               ended ? 1 : 0, windowSeconds, percent(process1 - process0), percent(process1 - process0 - samplerNs),
                static_cast<long long>(sink.frames.load()), static_cast<long long>(framesAtQuiet),
                static_cast<long long>(sink.losses.load()), maxQueued,
                samples > 0 ? static_cast<double>(queuedSum) / static_cast<double>(samples) : 0.0,
