@@ -142,14 +142,20 @@ class Bed {
   const std::string& root() const { return root_; }
 
   // While no chip exists the preload library is told of no bed at all: a disabled bed still takes the ioctls of
-  // every node under /dev (a pseudo-terminal's too).
+  // every node under /dev (a pseudo-terminal's too). The bed's worker thread reads the environment while it
+  // works (GLib's translations look up the locale), and a variable added beside it moves the environment's table
+  // and frees the old one under the reader: the bed is made told of already, so the first chip adds nothing.
   void acquire() {
     std::lock_guard lock(usersMutex_);
-    if (users_++ == 0) setenv("UMOCKDEV_DIR", root_.c_str(), 1);
+    if (users_++ == 0 && !told_) setenv("UMOCKDEV_DIR", root_.c_str(), 1);
+    told_ = true;
   }
   void release() {
     std::lock_guard lock(usersMutex_);
-    if (--users_ == 0) unsetenv("UMOCKDEV_DIR");
+    if (--users_ == 0) {
+      unsetenv("UMOCKDEV_DIR");
+      told_ = false;
+    }
   }
 
   // The node's ioctls go to the handler from now on (or to none, answered ENODEV). Returns once no call to the
@@ -174,7 +180,9 @@ class Bed {
     gchar* root = umockdev_testbed_get_root_dir(bed_);
     root_ = root;
     g_free(root);
-    unsetenv("UMOCKDEV_DIR");
+    // The bed told the preload library of itself; the chip about to be made wants just that.
+    const char* told = std::getenv("UMOCKDEV_DIR");
+    if (told == nullptr || root_ != told) setenv("UMOCKDEV_DIR", root_.c_str(), 1);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(get().root_, ignored);
@@ -198,6 +206,7 @@ class Bed {
   std::mutex mutex_;  // the routes; held while a handler runs
   std::mutex usersMutex_;
   int users_ = 0;
+  bool told_ = true;  // UMOCKDEV_DIR names the bed
   std::set<std::string> attached_;
   std::map<std::string, Handler> routes_;
 };
