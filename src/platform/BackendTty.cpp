@@ -48,18 +48,23 @@ class TtyPort : public Port {
   }
 
   FtStatus write(const uint8_t* data, uint32_t n, uint32_t timeoutMs, uint32_t* written) override {
+    // The write is tried first and waits only when the device has no room: monitoring writes a request many
+    // times a second, and a look before each would cost a system call of its own every time.
     uint32_t done = 0;
     while (done < n) {
+      const ssize_t put = ::write(fd_, data + done, n - done);
+      if (put > 0) {
+        done += static_cast<uint32_t>(put);
+        continue;
+      }
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && errno != EAGAIN) return gone(written, done, errno);
       pollfd p{fd_, POLLOUT, 0};
       const int ready = ::poll(&p, 1, pollMs(timeoutMs));
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0) break;  // time-out: a short write, as the adapter's driver reports it
       if (ready < 0) return gone(written, done, errno);
       if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return gone(written, done, 0);
-      const ssize_t put = ::write(fd_, data + done, n - done);
-      if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (put < 0) return gone(written, done, errno);
-      done += static_cast<uint32_t>(put);
     }
     *written = done;
     return FT_OK;

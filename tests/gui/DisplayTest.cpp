@@ -141,7 +141,7 @@ TEST_F(DisplayTest, AWorkersBurstOfWritesIsShownOnTheGuiThread) {
 
 // A worker writing without pause is followed at the display's pace, not at its own, and what it wrote last is
 // what shows.
-TEST_F(DisplayTest, AStreamOfWritesIsShownAtMostThirtyTimesASecond) {
+TEST_F(DisplayTest, AStreamOfWritesIsShownAtMostOncePerFlushPeriod) {
   test::waitForDisplay(display);
   std::atomic<bool> done{false};
   std::thread worker([&] {

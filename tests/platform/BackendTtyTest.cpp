@@ -1,6 +1,6 @@
 // What only the serial-device backend does, over a pseudo-terminal pair (the test holds the master side, where an
 // emulator of the adapter would sit; the backend opens the slave path as an adapter): its listing of the paths it
-// was given, and raw mode. What every backend does is in DriverTest.cpp.
+// was given, raw mode, and a write the device has no room for. What every backend does is in DriverTest.cpp.
 
 #include "PtyPair.h"
 #include "platform/Backends.h"
@@ -67,6 +67,19 @@ TEST_F(BackendTty, EveryBytePassesUnchangedBothWays) {
   pty.write(all);
   EXPECT_EQ(readBytes(256), all);
   EXPECT_TRUE(pty.read(1).isEmpty());  // no echo
+}
+
+// A device that takes no more (nothing reads the other end) ends a write short at its time-out, as the adapter's
+// driver reports it, and what went out is the start of what was asked, whole.
+TEST_F(BackendTty, AWriteTheDeviceHasNoRoomForEndsShortAtItsTimeOut) {
+  ASSERT_EQ(driver->SetTimeouts(handle, 100, 100), FT_OK);
+  QByteArray much;
+  for (int i = 0; i < 4096; ++i) much.append(everyByte());
+  uint32_t written = 0;
+  ASSERT_EQ(driver->Write(handle, much.constData(), static_cast<uint32_t>(much.size()), &written), FT_OK);
+  ASSERT_GT(written, 0u);
+  ASSERT_LT(written, static_cast<uint32_t>(much.size()));
+  EXPECT_EQ(pty.read(static_cast<int>(much.size())), much.left(static_cast<int>(written)));
 }
 
 }  // namespace

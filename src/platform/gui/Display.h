@@ -1,9 +1,12 @@
 #pragma once
 // The display: the windows of the program, built from their forms, mirroring the control store. A change to the
 // store, from any thread, asks for a flush on the GUI thread; the flush shows every control changed since the
-// last one. Flushes come at most kFlushesPerSecond times a second, as often as a person can follow: a change
-// after a quiet spell is shown at once, a stream of changes (a worker polling the pack, the lamps of a busy bus)
-// in one flush per period. No widget is touched off the GUI thread.
+// last one. Flushes come at most kFlushesPerSecond times a second, as often as a person reads a changing value
+// or tells a lamp's blinks apart: a change after a quiet spell is shown at once, a stream of changes (a worker
+// polling the pack, the lamps of a busy bus) in one flush per period. Each flush that paints costs the toolkit a
+// round trip to the X server and two wake-ups of the GUI thread whatever it shows, so a faster pace would cost
+// the display more than the monitoring costs, for nothing a person sees. No widget is touched off the GUI
+// thread.
 
 #include "platform/Controls.h"
 #include "platform/Form.h"
@@ -25,7 +28,7 @@ namespace qv::gui {
 
 class Display : public QObject, public Controls::Observer {
  public:
-  static constexpr int kFlushesPerSecond = 30;
+  static constexpr int kFlushesPerSecond = 10;
   static constexpr int kFlushPeriodMs = 1000 / kFlushesPerSecond;
 
   explicit Display(Controls& controls);

@@ -287,7 +287,10 @@ void FormWindow::applyColours(Item& c, const ControlState& s) {
     if (c.paletteColours == colours) return;
     c.paletteColours = colours;
   }
-  setForeground(c.widget, text);
+  if (c.textColour != text.rgba()) {
+    setForeground(c.widget, text);
+    c.textColour = text.rgba();
+  }
   view.paint(*this, c, s, background);
 }
 

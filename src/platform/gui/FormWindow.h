@@ -67,6 +67,8 @@ class FormWindow : public QWidget {
     // The colours last given to the widget's palette (the store's, the one shown, the text's): a palette set
     // again to what it holds still costs Qt a resolve against the widget's whole ancestry.
     std::optional<std::array<QRgb, 3>> paletteColours;
+    // The text colour last given to the palette: a lamp's is given again at each of its blinks otherwise.
+    std::optional<QRgb> textColour;
     std::optional<int> fontSize;  // the pixel height last given to the widget's font
   };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The display follows the store at most about 30 times a second, so a widget looked at right after a change may
-// not show it yet. This processes the GUI thread's events until the display has shown every change made so far
-// (and what its flush itself set going); given up after 5 s. GUI tests only: it needs the display layer.
+// The display follows the store at most kFlushesPerSecond times a second, so a widget looked at right after a change
+// may not show it yet. This processes the GUI thread's events until the display has shown every change made so far (and
+// what its flush itself set going); given up after 5 s. GUI tests only: it needs the display layer.
 
 #include "platform/gui/Display.h"
 
