@@ -11,7 +11,9 @@ namespace qv::gui {
 
 Display::Display(Controls& controls) : controls_(controls) {
   timer_.setSingleShot(true);
-  timer_.setTimerType(Qt::PreciseTimer);
+  // A coarse timer (a few ms either way) lets the toolkit wake the GUI thread once for the flush and the window's
+  // other timers of its period, such as CAN's keep-alive, instead of once for each.
+  timer_.setTimerType(Qt::CoarseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] {
     // A flush that had to wait for its period means changes come in a stream: the next one is due a period on.
     flush();
