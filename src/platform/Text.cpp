@@ -13,6 +13,19 @@ bool big5Available() {
   return available;
 }
 
+namespace {
+
+// A surrogate without its other half: no character at all. The encoder would keep a trailing high one back for a
+// next call that never comes, so it never sees one.
+bool loneSurrogate(const QString& text, qsizetype i) {
+  const QChar ch = text[i];
+  if (ch.isHighSurrogate()) return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+  if (ch.isLowSurrogate()) return i == 0 || !text[i - 1].isHighSurrogate();
+  return false;
+}
+
+}  // namespace
+
 QByteArray big5Bytes(const QString& text) {
   QByteArray out;
   out.reserve(text.size() * 2);
@@ -24,9 +37,14 @@ QByteArray big5Bytes(const QString& text) {
       ++i;
       continue;
     }
+    if (loneSurrogate(text, i)) {
+      out += '?';
+      ++i;
+      continue;
+    }
     // A run of characters outside the 8-bit range goes through the encoder at once, surrogate pairs whole.
     qsizetype end = i;
-    while (end < text.size() && text[end].unicode() > 0xFF) ++end;
+    while (end < text.size() && text[end].unicode() > 0xFF && !loneSurrogate(text, end)) ++end;
     const QStringView run = QStringView(text).sliced(i, end - i);
     if (big5) {
       QStringEncoder encoder("Big5");
@@ -43,7 +61,7 @@ QByteArray big5BytesAtMost(const QString& text, qsizetype limit) {
   QByteArray bytes;
   for (qsizetype i = 0; i < text.size();) {
     // A surrogate pair is one character.
-    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
     const QByteArray ch = big5Bytes(text.mid(i, n));
     if (bytes.size() + ch.size() > limit) break;
     bytes += ch;

@@ -22,6 +22,29 @@ TEST(Big5Text, ChineseInBig5AndEightBitTextsByteForByte) {
   EXPECT_EQ(big5Bytes(QString()), QByteArray());
 }
 
+// A surrogate without its other half is a character Big5 has no code for: one '?' wherever it stands.
+TEST(Big5Text, ALoneSurrogateIsOneQuestionMark) {
+  const QChar high(0xD800), low(0xDC00), snowman(0x2603), tiao(0x689D);
+  const struct {
+    QString text;
+    QByteArray bytes;
+  } cases[] = {
+      {QString(QLatin1Char('A')) + high, "A?"},
+      {QString(high), "?"},
+      {QString(tiao) + high, QByteArray::fromHex("b1f8") + "?"},
+      {QString(snowman) + high + QLatin1Char('B'), "??B"},
+      {QString(high) + tiao, "?" + QByteArray::fromHex("b1f8")},
+      {QString(low) + tiao + high, "?" + QByteArray::fromHex("b1f8") + "?"},
+      {QString(high) + high + low, "??"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.toHex().toStdString());
+    EXPECT_EQ(big5Bytes(c.text), c.bytes);
+  }
+  // Cut on whole characters: a high surrogate before a character that is no low one is a character alone.
+  EXPECT_EQ(big5BytesAtMost(QString(high) + tiao, 1), QByteArray("?"));
+}
+
 TEST(Big5Text, BytesReadAsBig5ComeBackAsTheSameBytes) {
   const struct {
     QByteArray bytes;
