@@ -171,8 +171,11 @@ void CanWriteBarcodeWorker(link::Link& link, mainwindow::MainState& state) {
 
 int32_t StoreBarcodeModeENG(mainwindow::MainState& state, int itemIndex) {
   const QString path = mainwindow::EvtIniPath();
-  // A file that cannot be written keeps what it holds; the field then takes that.
-  platform::writeProfileString(path, "Set", "BarcodeModeENG", QByteArray::number(itemIndex));
+  // Only into the line's own file: one made here would hold this key alone, a Function Test setting that tests
+  // nothing. A file that cannot be written keeps what it holds; the field then takes that.
+  if (mainwindow::EvtIniExists()) {
+    platform::writeProfileString(path, "Set", "BarcodeModeENG", QByteArray::number(itemIndex));
+  }
   const QByteArray value = platform::readProfileString(path, "Set", "BarcodeModeENG", "-1");
   const int32_t mode = platform::profileInteger(value).value_or(-1);
   state.records.EVT_TEST_SET.with([&](mainwindow::EvtTestSet& set) { set.BarcodeModeENG = mode; });

@@ -42,7 +42,8 @@ bool CanWriteBarcode16(link::Link& link, mainwindow::MainState& state);
 void CanWriteBarcodeWorker(link::Link& link, mainwindow::MainState& state);
 
 // The choice written as [Set] BarcodeModeENG into EVT.ini in the current folder, in place, every other byte of
-// the file kept; then read back into EVT_TEST_SET (-1 when the value read is no integer or the key is missing).
+// the file kept, when that file exists (none is made); then read back into EVT_TEST_SET (-1 when the value read
+// is no integer or the key or the file is missing).
 // Returns the value stored.
 int32_t StoreBarcodeModeENG(mainwindow::MainState& state, int itemIndex);
 

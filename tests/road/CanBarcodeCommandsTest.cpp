@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <utility>
@@ -291,6 +292,20 @@ TEST_F(CanBarcodeRoad, TheChoiceIsWrittenIntoEvtIniInPlace) {
   tool->FormMain.onEvent(c::RadioGroupBarcodeSelect, UiEvent::Click);
   EXPECT_EQ(tool->state.records.EVT_TEST_SET.snapshot().BarcodeModeENG, -1);
   EXPECT_EQ(controls().itemIndex(c::RadioGroupBarcodeSelect), kBarcode32);
+}
+
+// The choice goes into an EVT.ini the line keeps; where there is none, the click makes none (a file of this key
+// alone would be a Function Test setting that tests nothing).
+TEST_F(CanBarcodeRoad, TheChoiceMakesNoEvtIni) {
+  ASSERT_TRUE(folder.entered());
+  ASSERT_FALSE(QFileInfo::exists("EVT.ini"));
+  controls().setEnabled(c::GroupBox34, false);
+  controls().setItemIndex(c::RadioGroupBarcodeSelect, kBarcode16);
+  tool->FormMain.onEvent(c::RadioGroupBarcodeSelect, UiEvent::Click);
+  EXPECT_TRUE(controls().enabled(c::GroupBox34));
+  EXPECT_FALSE(QFileInfo::exists("EVT.ini"));
+  EXPECT_EQ(tool->state.records.EVT_TEST_SET.snapshot().BarcodeModeENG, -1) << "what the file holds: nothing";
+  EXPECT_EQ(controls().itemIndex(c::RadioGroupBarcodeSelect), kBarcode16) << "the group keeps the choice";
 }
 
 TEST_F(CanBarcodeRoad, AReadClickedDuringTheStartUpReadWaitsForIt) {
