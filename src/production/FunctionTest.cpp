@@ -39,6 +39,24 @@ std::vector<Control> sessionControls() {
 
 QByteArray EncodedBarcode(const QString& typed) { return platform::big5BytesAtMost(typed, kBarcodeBytes); }
 
+bool PackCanHoldBarcode(const QString& typed) { return platform::big5Text(EncodedBarcode(typed)) == typed; }
+
+QString FunctionTest::Run::barcodeRefusal() const {
+  if (PackCanHoldBarcode(barcode_)) return {};
+  if (platform::big5Bytes(barcode_).size() > kBarcodeBytes) {
+    return QStringLiteral("  Barcode longer than the pack holds (%1 bytes).").arg(kBarcodeBytes);
+  }
+  return QStringLiteral("  Barcode holds a character the pack cannot hold.");
+}
+
+QString FunctionTest::Run::settingsRefusal(const EvtTestSet& s) {
+  const bool writes = s.EraseMCUIntTCCWrite || s.EraseMCUIntEEPWrite || s.EEPEraseWrite || s.RTCWrite ||
+                      s.BarcodeWrite || s.ShippingModeWrite;
+  const bool sleepTest = s.Sleep_or_DeepSleepStatusWrite == 1 || s.Sleep_or_DeepSleepStatusWrite == 2;
+  if (writes || sleepTest || s.TestRepeatCnt >= 1) return {};
+  return QStringLiteral("  EVT.ini sets no writing step and no check : nothing to test.");
+}
+
 bool FunctionTest::Run::receive() {
   const auto exchange = link_.exchange();
   return link::CanReceiveDispatch(link_);
@@ -57,18 +75,32 @@ bool FunctionTest::Run::Start() {
   c_.setText(ctl::SpdBtn_EVTTest, QStringLiteral("STOP"));
   workNumber_ = c_.text(ctl::EditEVTWorkNumber);
   barcode_ = c_.text(ctl::Edit_EVTBarcode);
+  // A run that cannot pass ends before it opens the adapter, so that nothing is written to the pack; the memo,
+  // and with it the report, says why.
+  QString refusal;
   if (workNumber_.isEmpty() || barcode_.isEmpty()) {
     c_.setPanel(ctl::StatusBarView, kMessagePanel, QStringLiteral("  Work Number or Barcode can't empty."));
     stop();
+  } else {
+    refusal = barcodeRefusal();
   }
   c_.setPanel(ctl::StatusBarView, 0, QStringLiteral("  SYS : < SRART >"));
   c_.setItems(ctl::MemoLog, {});
-  if (flag()) {
+  if (flag() && refusal.isEmpty()) {
     c_.setFontSize(ctl::PanelTestResult, pointsAsPixels(22));
     c_.setFontColor(ctl::PanelTestResult, colour::Red);
     phase(QStringLiteral("Checking"));
     // A file that cannot be read or holds a value that is no number ends the run as a missing one does.
-    if (!mainwindow::EvtIniExists() || !mainwindow::LoadEvtIniForRun(records_, c_)) stop();
+    if (!mainwindow::EvtIniExists() || !mainwindow::LoadEvtIniForRun(records_, c_)) {
+      stop();
+    } else {
+      refusal = settingsRefusal(set());
+    }
+  }
+  if (flag() && !refusal.isEmpty()) {
+    c_.setPanel(ctl::StatusBarView, kMessagePanel, refusal);
+    line(refusal);
+    stop();
   }
   if (flag()) {
     line(c_.text(ctl::FormMain) + QStringLiteral("  Function  Test  Report  ...... "));
@@ -259,8 +291,8 @@ void FunctionTest::Run::wakeUp() {
 
 // ---- the end --------------------------------------------------------------------------------------------
 void FunctionTest::Run::End() {
-  // Only a run that went through every repetition can pass.
-  const bool completed = flag();
+  // Only a run that went through every repetition and tested something can pass.
+  const bool completed = flag() && tested_ > 0;
   const EvtTestSet s = set();
   switch (s.Sleep_or_DeepSleep_Status_AfterEndTest) {
     case 0: title(QStringLiteral("Last CMD : none.")); break;
@@ -294,7 +326,7 @@ void FunctionTest::Run::End() {
   line(separator());
   const QString stopTime = platform::now().toString(QStringLiteral("yyyy.MM.dd , HH:mm:ss"));
 
-  const bool pass = completed && e.FailCount == 0 && step_ >= 2;
+  const bool pass = completed && e.FailCount == 0;
   const QString verdict = pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
   c_.setFontSize(ctl::PanelTestResult, pointsAsPixels(36));
   c_.setFontColor(ctl::PanelTestResult, pass ? colour::Blue : colour::Red);

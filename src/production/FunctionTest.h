@@ -42,6 +42,9 @@ struct FunctionTestActions {
 // The barcode as the pack takes it: the typed text as 8-bit text (Big5 for the Chinese characters), cut at 32
 // bytes without splitting a character.
 QByteArray EncodedBarcode(const QString& typed);
+// Whether the pack, given the typed barcode, shows it again character for character: not when it is longer than
+// the pack holds, has a character Big5 lacks, or has bytes that read back as another character.
+bool PackCanHoldBarcode(const QString& typed);
 
 class FunctionTest {
  public:

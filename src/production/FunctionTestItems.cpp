@@ -51,17 +51,18 @@ struct FunctionTest::Run::Range {
 
 // The range items that read a field: where their value and limits come from, and what their lines show.
 struct FunctionTest::Run::RangeItem {
+  enum class Shown { Text, TextOrNull, Number };
   const char* name;
   const char* unit;
   Control field;
   int32_t EvtTest::*low;  // around the ambient temperature: the tolerance both ways
   int32_t EvtTest::*high;
-  bool aroundAmbient;                 // the limits are EditEVTT1 less and plus the tolerance
-  bool (FunctionTestReads::*read)();  // none: the value comes from the broadcasts alone
-  bool readBeforeTitle;
-  uint32_t broadcast;  // the broadcast that keeps the field current; 0: none
-  enum class Shown { Text, TextOrNull, Number } shown;
-  const char* ngOpen;
+  bool aroundAmbient = false;                   // the limits are EditEVTT1 less and plus the tolerance
+  bool (FunctionTestReads::*read)() = nullptr;  // none: the value comes from the broadcasts alone
+  bool readBeforeTitle = false;
+  uint32_t broadcast = 0;  // the broadcast that keeps the field current; 0: none
+  Shown shown = Shown::Text;
+  const char* ngOpen = "  [ ";
 };
 
 // The repetitions of the check items, TestRepeatCnt of them.
@@ -115,20 +116,50 @@ bool FunctionTest::Run::Repetition() {
   using Shown = RangeItem::Shown;
   static constexpr RangeItem kBeforeCells[] = {
       // State of charge and of health, kept current by the broadcasts 0x402 and 0x403.
-      {"SOC : ", " %", ctl::EditRSOC, &EvtTest::SOCMin, &EvtTest::SOCMax, false, &FunctionTestReads::Read1006Can, false,
-       link::kCanCapacity, Shown::Text, "  [  "},
-      {"SOH : ", " %", ctl::EditASOC, &EvtTest::SOHMin, &EvtTest::SOHMax, false, &FunctionTestReads::Read1006Can, true,
-       link::kCanHealth, Shown::Text, "  [  "},
+      {.name = "SOC : ",
+       .unit = " %",
+       .field = ctl::EditRSOC,
+       .low = &EvtTest::SOCMin,
+       .high = &EvtTest::SOCMax,
+       .read = &FunctionTestReads::Read1006Can,
+       .broadcast = link::kCanCapacity,
+       .ngOpen = "  [  "},
+      {.name = "SOH : ",
+       .unit = " %",
+       .field = ctl::EditASOC,
+       .low = &EvtTest::SOHMin,
+       .high = &EvtTest::SOHMax,
+       .read = &FunctionTestReads::Read1006Can,
+       .readBeforeTitle = true,
+       .broadcast = link::kCanHealth,
+       .ngOpen = "  [  "},
       // Temperature T1 around the ambient temperature.
-      {"T1 Range : ", " ℃", ctl::EditT1, &EvtTest::T1Range, &EvtTest::T1Range, true,
-       &FunctionTestReads::ReadTemperaturesCan, true, 0, Shown::TextOrNull, "  [ "},
+      {.name = "T1 Range : ",
+       .unit = " ℃",
+       .field = ctl::EditT1,
+       .low = &EvtTest::T1Range,
+       .high = &EvtTest::T1Range,
+       .aroundAmbient = true,
+       .read = &FunctionTestReads::ReadTemperaturesCan,
+       .readBeforeTitle = true,
+       .shown = Shown::TextOrNull},
   };
   // Pack voltage and current, kept current by the broadcast 0x401.
   static constexpr RangeItem kAfterCells[] = {
-      {"Pack Volt Range : ", " mV", ctl::Edit401hPackVoltage, &EvtTest::PackVoltMin, &EvtTest::PackVoltMax, false,
-       nullptr, false, link::kCanVoltageCurrent, Shown::Number, "  [ "},
-      {"Pack Current Range : ", " mA", ctl::Edit401hPackCurrent, &EvtTest::PackCurrentMin, &EvtTest::PackCurrentMax,
-       false, nullptr, false, link::kCanVoltageCurrent, Shown::Number, "  [ "},
+      {.name = "Pack Volt Range : ",
+       .unit = " mV",
+       .field = ctl::Edit401hPackVoltage,
+       .low = &EvtTest::PackVoltMin,
+       .high = &EvtTest::PackVoltMax,
+       .broadcast = link::kCanVoltageCurrent,
+       .shown = Shown::Number},
+      {.name = "Pack Current Range : ",
+       .unit = " mA",
+       .field = ctl::Edit401hPackCurrent,
+       .low = &EvtTest::PackCurrentMin,
+       .high = &EvtTest::PackCurrentMax,
+       .broadcast = link::kCanVoltageCurrent,
+       .shown = Shown::Number},
   };
   e = test();
   for (const RangeItem& item : kBeforeCells) {
@@ -180,8 +211,10 @@ bool FunctionTest::Run::Barcode(const EvtTestSet& s) {
   const QByteArray held = mainwindow::evtText(records_.CanBarcodeBuffer.snapshot());
   const QString shownBarcode = platform::big5Text(held);
   c_.setText(ctl::Edit_Barcode32_RW, shownBarcode);
-  // Only a barcode read during this item counts; without a read there is nothing of this pack to compare.
-  const bool barcodePass = barcodeRead && !held.isEmpty() && held == EncodedBarcode(barcode_);
+  // Only a barcode read during this item counts; without a read there is nothing of this pack to compare. The
+  // text shown must be the text typed: a barcode cut to the pack's field or with a character Big5 lacks is not
+  // the one typed, though its bytes are those the write sent.
+  const bool barcodePass = barcodeRead && !held.isEmpty() && shownBarcode == barcode_;
   result(barcodePass, QStringLiteral("  [ ") + shownBarcode + QStringLiteral(" ]"),
          QStringLiteral("Barcode  : ") + QStringLiteral(" [ ") + shownBarcode + QStringLiteral(" ]  ........  NG"));
   return flag();
@@ -248,17 +281,19 @@ bool FunctionTest::Run::Flags(const EvtTest& e) {
     const char* title;
     Control field;
     uint8_t EvtTest::*expected;
-    const char* failBracket;
-    const char* ngBracket;
+    const char* failOpen;
+    const char* ngOpen;
   };
+  // clang-format off
   static constexpr Flag kFlags[] = {
-      {"OV Flag : ", ctl::EditOVF, &EvtTest::OVFlag, " [ ", "  [ "},
-      {"UV Flag : ", ctl::EditUVF, &EvtTest::UVFlag, "  [ ", "  [ "},
-      {"OC Flag : ", ctl::EditOCF, &EvtTest::OCFlag, "  [ ", "  [ "},
-      {"SC Flag : ", ctl::EditSCF, &EvtTest::SCFlag, " [ ", " [  "},
-      {"OT Flag : ", ctl::EditOTF, &EvtTest::OTFlag, " [ ", "  [ "},
-      {"UT Flag : ", ctl::EditUTF, &EvtTest::UTFlag, " [ ", "  [ "},
+    {.title = "OV Flag : ", .field = ctl::EditOVF, .expected = &EvtTest::OVFlag, .failOpen = " [ ", .ngOpen = "  [ "},
+    {.title = "UV Flag : ", .field = ctl::EditUVF, .expected = &EvtTest::UVFlag, .failOpen = "  [ ", .ngOpen = "  [ "},
+    {.title = "OC Flag : ", .field = ctl::EditOCF, .expected = &EvtTest::OCFlag, .failOpen = "  [ ", .ngOpen = "  [ "},
+    {.title = "SC Flag : ", .field = ctl::EditSCF, .expected = &EvtTest::SCFlag, .failOpen = " [ ", .ngOpen = " [  "},
+    {.title = "OT Flag : ", .field = ctl::EditOTF, .expected = &EvtTest::OTFlag, .failOpen = " [ ", .ngOpen = "  [ "},
+    {.title = "UT Flag : ", .field = ctl::EditUTF, .expected = &EvtTest::UTFlag, .failOpen = " [ ", .ngOpen = "  [ "},
   };
+  // clang-format on
   bool flagsRead = false;
   for (size_t i = 0; i < std::size(kFlags); ++i) {
     const Flag& f = kFlags[i];
@@ -270,8 +305,8 @@ bool FunctionTest::Run::Flags(const EvtTest& e) {
     // The five flags after OV come from the same answer: without it none of them is this pack's.
     const bool pass = flagsRead && state == e.*f.expected;
     result(pass, QStringLiteral("  [ ") + num(state) + QStringLiteral(" ]  ........  PASS"),
-           QString::fromLatin1(f.ngBracket) + num(state) + QStringLiteral(" ]  ........  NG"),
-           title + QString::fromLatin1(f.failBracket) + num(state) + QStringLiteral(" ]  ........  NG"));
+           QString::fromLatin1(f.ngOpen) + num(state) + QStringLiteral(" ]  ........  NG"),
+           title + QString::fromLatin1(f.failOpen) + num(state) + QStringLiteral(" ]  ........  NG"));
     if (i + 1 < std::size(kFlags) && !flag()) return false;
   }
   return true;
@@ -358,11 +393,14 @@ bool FunctionTest::Run::Cells(const EvtTest& e) {
     open();
     const QString text = texts[static_cast<size_t>(i - 1)];
     const std::optional<long long> v = numberOf(text);
-    // clang-format off
-    Range r{QStringLiteral("Cell Volt ") + num(i) + QStringLiteral(" Range : "), QStringLiteral(" mV"), e.CellVoltMin,
-            e.CellVoltMax, v, v ? num(*v) : text, cellFresh(i)};
-    // clang-format on
-    r.asUnsigned = true;
+    const Range r{.name = QStringLiteral("Cell Volt ") + num(i) + QStringLiteral(" Range : "),
+                  .unit = QStringLiteral(" mV"),
+                  .low = e.CellVoltMin,
+                  .high = e.CellVoltMax,
+                  .value = v,
+                  .shown = v ? num(*v) : text,
+                  .fresh = cellFresh(i),
+                  .asUnsigned = true};
     itemTitle(r.title());
     rangeResult(r);
   }

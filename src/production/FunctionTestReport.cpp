@@ -39,10 +39,25 @@ QString ReportStem(const QString& barcode, const QDateTime& when, const QString&
          when.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_') + SafeReportName(result);
 }
 
+QString ShownAsOneLine(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (const QChar ch : text) {
+    const QChar::Category kind = ch.category();
+    if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph) {
+      shown += QLatin1Char('<') + QStringLiteral("%1").arg(ch.unicode(), 2, 16, QLatin1Char('0')).toUpper() +
+               QLatin1Char('>');
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
+}
+
 QByteArray ReportBytes(const QStringList& lines) {
   QByteArray bytes;
   for (const QString& line : lines) {
-    bytes += platform::big5Bytes(line);
+    bytes += platform::big5Bytes(ShownAsOneLine(line));
     bytes += "\r\n";
   }
   return bytes;

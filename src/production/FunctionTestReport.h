@@ -20,7 +20,12 @@ QString SafeReportName(const QString& text);
 // "_3.txt", ... when that name is taken.
 QString ReportStem(const QString& barcode, const QDateTime& when, const QString& result);
 
-// The file's bytes: each line in Big5, ended by CR LF.
+// A text as one line of the memo and the report: each control character, line separator and paragraph separator
+// (from a pack text, mostly) would end the line or hide what follows, so it is shown as its code in angle
+// brackets, "\r" as "<0D>"; every other character stays.
+QString ShownAsOneLine(const QString& text);
+
+// The file's bytes: each line as one line (ShownAsOneLine) in Big5, ended by CR LF.
 QByteArray ReportBytes(const QStringList& lines);
 
 struct ReportWritten {

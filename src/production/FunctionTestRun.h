@@ -8,6 +8,7 @@
 #include "mainwindow/SharedRecords.h"
 #include "platform/Text.h"
 #include "production/FunctionTest.h"
+#include "production/FunctionTestReport.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ namespace qv::production {
 class FunctionTest::Run {
  public:
   static constexpr int kMessagePanel = 2;  // status bar panel of the passing messages
+  // Steps 1 and 2 (the device and the communication) only make the link: they test nothing of the pack.
+  static constexpr int kLinkSteps = 2;
 
   explicit Run(FunctionTest& test)
       : t_(test),
@@ -60,7 +63,8 @@ class FunctionTest::Run {
 
   bool flag() const { return state_.RunFlag.running(); }
   void stop() { state_.RunFlag.set(0); }
-  void line(const QString& text) { c_.addItem(mainwindow::ctl::MemoLog, text); }
+  // Pack texts go into lines: a line end of theirs is shown, never made.
+  void line(const QString& text) { c_.addItem(mainwindow::ctl::MemoLog, ShownAsOneLine(text)); }
   // A step's title: the step number raised, then the title after it.
   void title(const QString& text) {
     ++step_;
@@ -68,13 +72,14 @@ class FunctionTest::Run {
   }
   // A failure line of the current step.
   void fail(const QString& text) {
-    const QString l = num(step_) + QStringLiteral(".  ") + text;
+    const QString l = ShownAsOneLine(num(step_) + QStringLiteral(".  ") + text);
     records_.EVT_TEST.with([&](EvtTest& e) { e.AddFailLine(l); });
   }
   // The result line of a step or item, and on NG its failure line.
   void result(bool pass, const QString& passLine, const QString& ngLine, const QString& failText) {
     line(pass ? passLine : ngLine);
     if (!pass) fail(failText);
+    if (step_ > kLinkSteps) ++tested_;
   }
   void result(bool pass, const QString& stem, const QString& failText) {
     result(pass, stem + QStringLiteral("  ........  PASS"), stem + QStringLiteral("  ........  NG"), failText);
@@ -87,6 +92,9 @@ class FunctionTest::Run {
 
   // The start, steps 1 to 9 and the end (FunctionTest.cpp); false when the run goes to its end.
   bool Start();
+  // Why the typed barcode or the settings leave nothing worth running; empty when they are sound.
+  QString barcodeRefusal() const;
+  static QString settingsRefusal(const EvtTestSet& s);
   bool Steps();
   QString adapterText() const;
   bool erase(bool on, const QString& header, const QString& stepTitle, const QString& stem,
@@ -124,6 +132,8 @@ class FunctionTest::Run {
   mainwindow::SharedRecords& records_;
   FunctionTestReads reads_;
   int step_ = 0;
+  // Results of writing steps and check items: a run that has none tested nothing and cannot pass.
+  int tested_ = 0;
   bool opened_ = false;
   bool closed_ = false;
   std::optional<link::CanSessionScope> session_;

@@ -10,27 +10,11 @@ namespace {
 
 using test::EvtIni;
 using test::FunctionTestRig;
+using test::preparePack;
+using test::withinLimits;
 namespace fctl = mainwindow::ctl;
 
 const QString kSep(59, QLatin1Char('-'));
-
-// Limits that the simulated pack's default state meets, one repetition, the clock check off.
-EvtIni withinLimits() {
-  EvtIni ini;
-  ini.repeat = 1;
-  ini.barcodeMode = 2;
-  ini.afterEnd = 0;
-  ini.check = "ProjectName=QVX48-13S4P-A001\r\nFWVer=1.12\r\nSOCMax=100\r\nSOCMin=10\r\nSOHMax=100\r\nSOHMin=90\r\n"
-              "T1Range=2\r\nCellVoltMax=3400\r\nCellVoltMin=3200\r\nCellBalance=20\r\nPackVoltMax=45000\r\n"
-              "PackVoltMin=40000\r\nPackCurrentMax=0\r\nPackCurrentMin=-2000\r\nShippingMode=0\r\n";
-  return ini;
-}
-
-void preparePack(FunctionTestRig& rig) {
-  sim::CanPackState s = rig.pack->state();
-  s.barcode32 = QByteArray("BC-0001") + QByteArray(25, '\0');
-  rig.pack->setState(s);
-}
 
 QStringList withinLimitLines() {
   QStringList lines = {QStringLiteral("自動檢測開始  :  第1次"),
@@ -191,6 +175,22 @@ TEST(FunctionTestChecks, BarcodeLeftByAnEarlierReadIsNg) {
   rig.controls().setText(fctl::Edit_EVTBarcode, QStringLiteral("BC-0001"));
   rig.run();
   EXPECT_EQ(rig.failLines(), QStringList{"3.  Barcode  :  [ BC-0001 ]  ........  NG"});
+}
+
+// The 16-character form, read by the program's own reader, passes on the pack's answer alone.
+TEST(FunctionTestChecks, BarcodeInTheSixteenCharacterForm) {
+  FunctionTestRig rig;
+  EvtIni ini = withinLimits();
+  ini.barcodeMode = 3;
+  rig.writeIni(ini);
+  sim::CanPackState s = rig.pack->state();
+  s.barcode16 = QByteArray("BC-0001") + QByteArray(9, '\0');
+  s.barcode32 = QByteArray(32, '\0');
+  rig.pack->setState(s);
+  rig.run();
+  EXPECT_EQ(rig.memoFrom("3.  Barcode", 2),
+            (QStringList{"3.  Barcode  :  BC-0001  Test  :  ", "  [ BC-0001 ]  ........  PASS"}));
+  EXPECT_EQ(rig.controls().text(fctl::PanelTestResult), "PASS") << rig.failLines().join('\n').toStdString();
 }
 
 TEST(FunctionTestChecks, SeriesCountsTheCheckCannotTake) {

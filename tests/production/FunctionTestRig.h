@@ -1,8 +1,7 @@
 #pragma once
-// The composed program over the simulated CAN pack, with the Function Test's barcode reads filled by small
-// stand-ins over the same link (the program has none yet), an operator who answers the Yes/No boxes from a
-// script, a keep-alive that goes out every 100 ms while the run keeps it on, and the reports written into a
-// folder of the test's own.
+// The composed program over the simulated CAN pack, with the program's own CAN service commands, an operator who
+// answers the Yes/No boxes from a script, a keep-alive that goes out every 100 ms while the run keeps it on, and
+// the reports written into a folder of the test's own.
 
 #include "app/ServiceTool.h"
 #include "link/CanLayer.h"
@@ -10,7 +9,6 @@
 #include "link/PackMessages.h"
 #include "mainwindow/MainFormControls.h"
 #include "platform/Time.h"
-#include "production/FunctionTestReads.h"
 #include "sim/CanPack.h"
 #include "sim/SimSetups.h"
 #include "support/CurrentFolder.h"
@@ -194,23 +192,30 @@ class FunctionTestRig {
       ++deepSleeps;
       if (deepSleep) deepSleep();
     };
-    reads_ = std::make_unique<production::FunctionTestReads>(link(), tool->canAnswerCounts, tool->state.RunFlag);
-    a.readBarcode32 = [this] {
-      bool all = true;
-      for (uint16_t i = 1; i <= 4; ++i) all = reads_->ReadCan(link::msg::kBarcode32, i, 5) && all;
-      return all;
-    };
-    a.readBarcode16 = [this] {
-      bool all = true;
-      for (uint16_t i = 1; i <= 2; ++i) all = reads_->ReadCan(link::msg::kBarcode16, i, 3) && all;
-      return all;
-    };
   }
 
   ScopedTimeScale fast_;
   std::atomic<bool> keepAliveOn_{false};
   std::thread keepAlive_;
-  std::unique_ptr<production::FunctionTestReads> reads_;
 };
+
+// Limits that the simulated pack's default state meets, one repetition, the clock check off.
+inline EvtIni withinLimits() {
+  EvtIni ini;
+  ini.repeat = 1;
+  ini.barcodeMode = 2;
+  ini.afterEnd = 0;
+  ini.check = "ProjectName=QVX48-13S4P-A001\r\nFWVer=1.12\r\nSOCMax=100\r\nSOCMin=10\r\nSOHMax=100\r\nSOHMin=90\r\n"
+              "T1Range=2\r\nCellVoltMax=3400\r\nCellVoltMin=3200\r\nCellBalance=20\r\nPackVoltMax=45000\r\n"
+              "PackVoltMin=40000\r\nPackCurrentMax=0\r\nPackCurrentMin=-2000\r\nShippingMode=0\r\n";
+  return ini;
+}
+
+// The pack holds the barcode the rig types.
+inline void preparePack(FunctionTestRig& rig) {
+  sim::CanPackState s = rig.pack->state();
+  s.barcode32 = QByteArray("BC-0001") + QByteArray(25, '\0');
+  rig.pack->setState(s);
+}
 
 }  // namespace qv::test

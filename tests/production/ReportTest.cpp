@@ -36,14 +36,15 @@ QByteArray readFile(const QString& path) {
 TEST(FunctionTestEnd, PassingRunAndItsReport) {
   FunctionTestRig rig;
   EvtIni ini;
+  ini.tcc = 1;
   ini.afterEnd = 0;
   rig.writeIni(ini);
   rig.run();
 
   const QStringList memo = rig.memo();
-  const QStringList end = rig.memoFrom("3.  Last CMD", 21);
+  const QStringList end = rig.memoFrom("4.  Last CMD", 21);
   ASSERT_EQ(end.size(), 21);
-  const QStringList expected = {"3.  Last CMD : none.",
+  const QStringList expected = {"4.  Last CMD : none.",
                                 " ",
                                 kSep,
                                 "Total Test Failed Report  :  ",
@@ -61,7 +62,7 @@ TEST(FunctionTestEnd, PassingRunAndItsReport) {
                                 QStringLiteral("產品條碼名稱  :  BC-0001"),
                                 QStringLiteral("測試專案名稱  :  ") + rig.controls().text(fctl::Edit_ModelName),
                                 QStringLiteral("測試韌體版本  :  ") + rig.controls().text(fctl::Edit_FWVer),
-                                QStringLiteral("測試項目總數  :  3 項"),
+                                QStringLiteral("測試項目總數  :  4 項"),
                                 QStringLiteral("測試失敗總數  :  0 項"),
                                 QStringLiteral("測試結果報告  :  PASS")};
   EXPECT_EQ(end, expected);
@@ -140,6 +141,38 @@ TEST(FunctionTestEnd, ChineseTextsReadTheSameOnScreenInTheMemoAndInTheFile) {
   EXPECT_EQ(QString(big5.decode(bytes)), memo.join("\r\n") + "\r\n") << "a Big5 reader sees the memo";
 }
 
+// A pack text holding line ends (the model's, here) shows them as marks: the memo and the report keep the lines
+// the run wrote, and a pack cannot add one of its own.
+TEST(FunctionTestEnd, APackTextCannotAddLines) {
+  FunctionTestRig rig;
+  rig.writeIni(test::withinLimits());
+  test::preparePack(rig);
+  sim::CanPackState s = rig.pack->state();
+  s.modelName = QByteArray("../../x\r\nY") + QByteArray(6, '\0');
+  rig.pack->setState(s);
+  rig.run();
+
+  const QStringList memo = rig.memo();
+  for (const QString& line : memo) {
+    for (const QChar ch : line) ASSERT_GE(ch.unicode(), 0x20) << line.toStdString();
+  }
+  EXPECT_TRUE(memo.contains("  [ ../../x<0D><0A>Y ]  ........  NG"));
+  EXPECT_TRUE(memo.contains(QStringLiteral("測試專案名稱  :  ../../x<0D><0A>Y")));
+  EXPECT_EQ(rig.failLines(), QStringList{"4.  Project Name  :  [ ../../x<0D><0A>Y ]  ........  NG"});
+  const QStringList files = reportsIn(rig, "WN-01");
+  ASSERT_EQ(files.size(), 1);
+  QByteArray bytes = readFile(rig.reports.path() + "/Test_Report/WN-01/" + files[0]);
+  ASSERT_TRUE(bytes.endsWith("\r\n"));
+  bytes.chop(2);
+  EXPECT_EQ(bytes.split('\n').size(), memo.size()) << "one line of the file for each line of the memo";
+  EXPECT_FALSE(bytes.contains("\nY ]")) << "no line of the pack's own";
+
+  // Whatever gives the report its lines: a control character or a line separator is a mark, never a line end.
+  const QString separator(QChar(0x2028));
+  EXPECT_EQ(production::ReportBytes({"a\r\nb", "\tc" + separator + "d", QString(QChar(0x85)) + QChar(0x7F)}),
+            QByteArray("a<0D><0A>b\r\n<09>c<2028>d\r\n<85><7F>\r\n"));
+}
+
 TEST(FunctionTestEnd, FailingRunListsItsFailuresInOrder) {
   FunctionTestRig rig;
   EvtIni ini;
@@ -176,7 +209,7 @@ TEST(FunctionTestEnd, ClosingCommands) {
   } cases[] = {
       // clang-format off
       {"sleep after a failed open", 1, true, false, {"", "2.  Last CMD : Do Sleep Command."}, false, "FAIL"},
-      {"deep sleep after all repetitions", 2, false, false, {" ", "4.  Last CMD : Do Deep Sleep Command."}, true, "PASS"},
+      {"deep sleep after all repetitions", 2, false, false, {" ", "5.  Last CMD : Do Deep Sleep Command."}, true, "PASS"},
       {"deep sleep after STOP", 2, false, true, {QStringLiteral("自動檢測共  0  次"), " "}, false, "FAIL"},
       {"none after STOP", 0, false, true, {QStringLiteral("自動檢測共  0  次"), "5.  Last CMD : none."}, false, "FAIL"},
       // clang-format on
@@ -187,6 +220,7 @@ TEST(FunctionTestEnd, ClosingCommands) {
     EvtIni ini;
     ini.afterEnd = c.afterEnd;
     ini.sleep = c.stop ? 1 : 0;
+    ini.tcc = c.stop ? 0 : 1;  // something to test where the sleep test is not
     rig.writeIni(ini);
     if (c.unplug) rig.adapter->unplug();
     if (c.stop) {
@@ -213,6 +247,7 @@ TEST(FunctionTestEnd, ClosingCommands) {
 TEST(FunctionTestEnd, CountersOverSeveralRuns) {
   FunctionTestRig rig;
   EvtIni ini;
+  ini.tcc = 1;
   rig.writeIni(ini);
   for (bool pass : {true, false, true}) {
     rig.controls().setText(fctl::Edit_EVTBarcode, pass ? QStringLiteral("BC-0001") : QString());
@@ -259,7 +294,9 @@ TEST(FunctionTestEnd, NamesFromTheOperatorAreMadeSafe) {
 
 TEST(FunctionTestEnd, AReportThatCannotBeWrittenIsSaid) {
   FunctionTestRig rig;
-  rig.writeIni(EvtIni{});
+  EvtIni ini;
+  ini.tcc = 1;
+  rig.writeIni(ini);
   // A file where the folder should be.
   QFile block(rig.reports.path() + "/Test_Report");
   ASSERT_TRUE(block.open(QIODevice::WriteOnly));

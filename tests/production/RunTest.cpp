@@ -7,6 +7,10 @@
 #include "platform/Text.h"
 #include "production/FunctionTest.h"
 
+#include <QDir>
+
+#include <optional>
+
 namespace qv {
 namespace {
 
@@ -63,6 +67,13 @@ QStringList writingLines(bool pass, const QString& adapter, const QString& rtcTe
           " ",
           kSep,
           QStringLiteral("自動檢測共  0  次")};
+}
+
+// A file that asks for one writing step and nothing else.
+EvtIni oneErase() {
+  EvtIni ini;
+  ini.tcc = 1;
+  return ini;
 }
 
 EvtIni everyWritingStep() {
@@ -137,12 +148,14 @@ TEST(FunctionTestRun, RefusingPackMakesEveryWriteNg) {
 
 TEST(FunctionTestRun, EveryWritingStepOff) {
   FunctionTestRig rig;
-  rig.writeIni(EvtIni{});
+  EvtIni ini;
+  ini.repeat = 1;  // the check items alone
+  rig.writeIni(ini);
   rig.run();
   const QStringList expected = {QString(), kSep, QStringLiteral("清除 MCU 內部 Total Charge Capacity 開始  :  "),
                                 QString(), kSep, QStringLiteral("清除 MCU 內部 EEPROM 開始  :  "),
                                 QString(), kSep, QStringLiteral("清除 MCU 外部EEPROM 開始  :  "),
-                                " ",       kSep, QStringLiteral("自動檢測共  0  次")};
+                                " ",       kSep, QStringLiteral("自動檢測共  1  次")};
   EXPECT_EQ(rig.memoFrom("  [ Communication exist ]", 13).mid(1), expected);
   EXPECT_TRUE(rig.op.questions().empty());
   const sim::CanPackState s = rig.pack->state();
@@ -288,7 +301,7 @@ TEST(FunctionTestRun, StartChecksEndTheRunBeforeAnyStep) {
 
 TEST(FunctionTestRun, AdapterThatCannotBeOpened) {
   FunctionTestRig rig;
-  rig.writeIni(EvtIni{});
+  rig.writeIni(oneErase());
   rig.adapter->unplug();
   rig.run();
   const QString adapter = rig.controls().selectedItemText(link::ctl::CobBoxInterfaceName);
@@ -300,7 +313,7 @@ TEST(FunctionTestRun, AdapterThatCannotBeOpened) {
 
 TEST(FunctionTestRun, SilentPackFailsTheCommunicationTest) {
   FunctionTestRig rig;
-  rig.writeIni(EvtIni{});
+  rig.writeIni(oneErase());
   rig.pack->setBroadcastPeriod(0);
   rig.run();
   const QStringList lines = rig.memoFrom(QStringLiteral("第1次"), 31);
@@ -309,6 +322,108 @@ TEST(FunctionTestRun, SilentPackFailsTheCommunicationTest) {
   EXPECT_EQ(lines[30], "  [ Communication exist ]  ........  NG");
   EXPECT_EQ(rig.failLines(), QStringList{"2.    [ Communication exist ]  ........  NG"});
   EXPECT_TRUE(rig.memoFrom(QStringLiteral("清除"), 1).isEmpty());
+}
+
+// PASS only when something was tested and everything tested passed. A file that asks for no writing step and no
+// check (as the barcode form's click could leave one) ends the run before the adapter is opened, and says why.
+TEST(FunctionTestRun, TheVerdictNeedsATestThatRanAndPassed) {
+  const QString nothing = QStringLiteral("  EVT.ini sets no writing step and no check : nothing to test.");
+  const struct {
+    const char* name;
+    std::optional<QByteArray> ini;  // none: no file
+    bool packHoldsBarcode;
+    const char* verdict;
+    QString panel2;
+    bool adapterUsed;
+  } cases[] = {
+      // clang-format off
+      {"missing", std::nullopt, false, "FAIL", {}, false},
+      {"empty", QByteArray(), false, "FAIL", nothing, false},
+      {"only what the program writes", "[Set]\r\nBarcodeModeENG=0\r\n", false, "FAIL", nothing, false},
+      {"no sleep command alone", "[Set]\r\nSleep_or_DeepSleepStatusWrite=0\r\n", false, "FAIL", nothing, false},
+      {"no [Check]: the items against the defaults",
+       "[Set]\r\nTestRepeatCnt=1\r\nBarcodeMode=2\r\nSleep_or_DeepSleep_Status_AfterEndTest=0\r\n", true, "FAIL", {},
+       true},
+      {"no repetition, two erases", "[Set]\r\nTestRepeatCnt=0\r\nEraseMCUIntTCCWrite=1\r\nEEPEraseWrite=1\r\n", false,
+       "PASS", {}, true},
+      {"normal", test::withinLimits().text(), true, "PASS", {}, true},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FunctionTestRig rig;
+    if (c.ini) {
+      ASSERT_TRUE(test::ScopedCurrentFolder::write("EVT.ini", *c.ini));
+    }
+    if (c.packHoldsBarcode) test::preparePack(rig);
+    rig.run();
+    EXPECT_EQ(rig.controls().text(fctl::PanelTestResult), c.verdict);
+    EXPECT_TRUE(rig.memo().contains(QStringLiteral("測試結果報告  :  ") + c.verdict));
+    EXPECT_EQ(rig.controls().panel(fctl::StatusBarView, 2), c.panel2);
+    EXPECT_EQ(!rig.adapter->written().empty(), c.adapterUsed);
+    if (!c.panel2.isEmpty()) {
+      EXPECT_EQ(rig.memo().first(), c.panel2) << "the report says why";
+    }
+    const QStringList reports =
+        QDir(rig.reports.path() + "/Test_Report/WN-01").entryList(QStringList{"*.txt"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].endsWith(QStringLiteral("_%1.txt").arg(QLatin1String(c.verdict))))
+        << reports[0].toStdString();
+  }
+}
+
+// The barcode item passes when the text the pack shows is the text typed. A barcode the pack cannot hold (longer
+// than its 32 bytes, or with a character Big5 lacks) could never pass it: the run refuses it at its start, before
+// anything is written to the pack.
+TEST(FunctionTestRun, ABarcodeThePackCannotHoldEndsTheRunAtItsStart) {
+  const QString tiaoMa = QStringLiteral("條碼");
+  const struct {
+    QString typed;
+    QString said;
+  } cases[] = {
+      {tiaoMa.repeated(10), QStringLiteral("  Barcode longer than the pack holds (32 bytes).")},
+      {QStringLiteral("AB") + QChar(0x2603) + QStringLiteral("12"),
+       QStringLiteral("  Barcode holds a character the pack cannot hold.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    FunctionTestRig rig;
+    EvtIni ini = test::withinLimits();
+    ini.barcode = 1;
+    rig.writeIni(ini);
+    // The pack already holds what an encoding of the typed text would leave in it.
+    sim::CanPackState s = rig.pack->state();
+    s.barcode32 = production::EncodedBarcode(c.typed);
+    s.barcode32 += QByteArray(32 - s.barcode32.size(), '\0');
+    rig.pack->setState(s);
+    rig.controls().setText(fctl::Edit_EVTBarcode, c.typed);
+    rig.run();
+    EXPECT_EQ(rig.controls().text(fctl::PanelTestResult), "FAIL");
+    EXPECT_EQ(rig.controls().panel(fctl::StatusBarView, 2), c.said);
+    EXPECT_EQ(rig.memo().first(), c.said);
+    EXPECT_TRUE(rig.adapter->written().empty()) << "nothing written to the pack";
+    EXPECT_TRUE(rig.memo().contains(QStringLiteral("產品條碼名稱  :  ") + c.typed));
+  }
+}
+
+TEST(FunctionTestRun, WhetherThePackCanHoldABarcode) {
+  const QString tiao(QChar(0x689D));
+  const struct {
+    QString typed;
+    bool held;
+  } cases[] = {
+      {QStringLiteral("BC-0001"), true},
+      {QString(32, QLatin1Char('A')), true},
+      {tiao.repeated(16), true},
+      {tiao.repeated(17), false},
+      {QString(31, QLatin1Char('A')) + tiao, false},
+      {QStringLiteral("AB") + QChar(0x2603) + QStringLiteral("12"), false},
+      {QString::fromUtf8("a😀"), false},
+      // Latin-1 letters that the pack's bytes would show as one Chinese character.
+      {QString::fromLatin1("\xB1\xF8"), false},
+      {QString::fromLatin1("caf\xE9"), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(production::PackCanHoldBarcode(c.typed), c.held) << c.typed.toStdString();
 }
 
 TEST(FunctionTestRun, RefusedWhileMonitoringHoldsTheAdapter) {
