@@ -63,7 +63,7 @@ bool FunctionTest::Run::receive() {
 }
 
 // ---- the start ------------------------------------------------------------------------------------------
-bool FunctionTest::Run::Start() {
+void FunctionTest::Run::Start() {
   c_.setEnabled(ctl::SpdBtnRUN, false);
   c_.setEnabled(ctl::SpdBtnExit, false);
   if (t_.actions.keepAlive) t_.actions.keepAlive(true);
@@ -110,12 +110,11 @@ bool FunctionTest::Run::Start() {
     line(QStringLiteral("Work Number  :  ") + workNumber_);
   }
   countBroadcasts();
-  return flag();
 }
 
 // ---- steps 1 to 9 ---------------------------------------------------------------------------------------
-bool FunctionTest::Run::Steps() {
-  if (!flag()) return false;
+void FunctionTest::Run::Steps() {
+  checkpoint();
   // 1. Device.
   const QString adapter = adapterText();
   line(QString());
@@ -131,7 +130,7 @@ bool FunctionTest::Run::Steps() {
     fail(QStringLiteral("  [ ") + adapter + QStringLiteral(" ]  :  ........  NG"));
     stop();
   }
-  if (!flag()) return false;
+  checkpoint();
 
   // 2. Communication.
   line(QString());
@@ -147,30 +146,26 @@ bool FunctionTest::Run::Steps() {
   result(talking, QStringLiteral("  [ Communication exist ]"),
          QStringLiteral("  [ Communication exist ]  ........  NG"));
   if (!talking) stop();
-  if (!flag()) return false;
+  checkpoint();
 
   const EvtTestSet s = set();
   // 3 to 5. The erases; each header comes whether or not its erase is switched on.
-  if (!flag()) return false;
   platform::sleepMs(100);
-  if (!flag()) return false;
-  if (!erase(s.EraseMCUIntTCCWrite, QStringLiteral("清除 MCU 內部 Total Charge Capacity 開始  :  "),
-             QStringLiteral("Erase MCU Total Charge Capacity  :  "),
-             QStringLiteral("  [ Erase MCU Total Charge Capacity ]"), link::CanEraseTotalChargeCapacity))
-    return false;
-  if (!flag()) return false;
-  if (!erase(s.EraseMCUIntEEPWrite, QStringLiteral("清除 MCU 內部 EEPROM 開始  :  "),
-             QStringLiteral("Erase MCU Internal EEPROM  :  "), QStringLiteral("  [ Erase MCU Internal EEPROM ]"),
-             link::CanEraseInternalEeprom))
-    return false;
-  if (!erase(s.EEPEraseWrite, QStringLiteral("清除 MCU 外部EEPROM 開始  :  "),
-             QStringLiteral("Erase MCU External EEPROM  :  "), QStringLiteral("  [ EEPROM Erase ]"),
-             link::CanEraseExternalEeprom))
-    return false;
+  checkpoint();
+  erase(s.EraseMCUIntTCCWrite, QStringLiteral("清除 MCU 內部 Total Charge Capacity 開始  :  "),
+        QStringLiteral("Erase MCU Total Charge Capacity  :  "), QStringLiteral("  [ Erase MCU Total Charge Capacity ]"),
+        link::CanEraseTotalChargeCapacity);
+  checkpoint();
+  erase(s.EraseMCUIntEEPWrite, QStringLiteral("清除 MCU 內部 EEPROM 開始  :  "),
+        QStringLiteral("Erase MCU Internal EEPROM  :  "), QStringLiteral("  [ Erase MCU Internal EEPROM ]"),
+        link::CanEraseInternalEeprom);
+  erase(s.EEPEraseWrite, QStringLiteral("清除 MCU 外部EEPROM 開始  :  "),
+        QStringLiteral("Erase MCU External EEPROM  :  "), QStringLiteral("  [ EEPROM Erase ]"),
+        link::CanEraseExternalEeprom);
 
   // 6. Clock.
   if (s.RTCWrite) {
-    if (!flag()) return false;
+    checkpoint();
     line(QString());
     title(QStringLiteral("RTC Set  :  "));
     records_.EVT_TEST.with([](EvtTest& e) {
@@ -188,7 +183,7 @@ bool FunctionTest::Run::Steps() {
       receive();
       platform::sleepMs(50);
     }
-    if (!flag()) return false;
+    checkpoint();
     line(QString());
     title(QStringLiteral("Barcode Write  :  ") + barcode_);
     c_.setText(ctl::EditBarCode32, barcode_);
@@ -205,7 +200,7 @@ bool FunctionTest::Run::Steps() {
 
   // 8. Shipping mode.
   if (s.ShippingModeWrite) {
-    if (!flag()) return false;
+    checkpoint();
     const EvtTest e = test();
     const QString v = num(e.ShippingMode);
     line(QString());
@@ -226,7 +221,7 @@ bool FunctionTest::Run::Steps() {
     case 0: title(QStringLiteral("No Sleep and No Deep Sleep Write Command.")); break;
     case 1:
       line(QStringLiteral(" "));
-      if (!flag()) return false;
+      checkpoint();
       phase(QStringLiteral("Sleep"));
       title(QStringLiteral("Sleep Command Write  :  BMS enter the sleep status"));
       reads_.SendSleepCan();
@@ -237,7 +232,7 @@ bool FunctionTest::Run::Steps() {
       break;
     case 2:
       line(QStringLiteral(" "));
-      if (!flag()) return false;
+      checkpoint();
       phase(QStringLiteral("Deep"));
       title(QStringLiteral("Deep Sleep Command Write  :  BMS enter the deep sleep status"));
       if (t_.actions.deepSleep) t_.actions.deepSleep();
@@ -253,7 +248,6 @@ bool FunctionTest::Run::Steps() {
   line(QStringLiteral(" "));
   line(separator());
   line(QStringLiteral("自動檢測共  ") + num(s.TestRepeatCnt) + QStringLiteral("  次"));
-  return true;
 }
 
 QString FunctionTest::Run::adapterText() const {
@@ -261,21 +255,20 @@ QString FunctionTest::Run::adapterText() const {
   return chosen.isEmpty() ? c_.text(link::ctl::CobBoxInterfaceName) : chosen;
 }
 
-// One erase step with its header; false when a flag check ends the run.
-bool FunctionTest::Run::erase(bool on, const QString& header, const QString& stepTitle, const QString& stem,
+// One erase step with its header.
+void FunctionTest::Run::erase(bool on, const QString& header, const QString& stepTitle, const QString& stem,
                               bool (*command)(link::Link&)) {
   phase(QStringLiteral("Writing"));
   line(QString());
   line(separator());
   line(header);
   if (on) {
-    if (!flag()) return false;
+    checkpoint();
     line(QString());
     title(stepTitle);
     result(command(link_), stem, stem + QStringLiteral("  ........  NG"));
   }
   platform::sleepMs(100);
-  return true;
 }
 
 // A Yes/No box on the GUI thread; the worker waits for the answer holding no lock.

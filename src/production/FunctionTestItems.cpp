@@ -74,17 +74,17 @@ void FunctionTest::Run::Checks() {
     c_.setPanel(ctl::StatusBarView, kMessagePanel, QString());
     phase(QStringLiteral("Testing"));
     line(QStringLiteral("自動檢測開始  :  第") + num(r) + QStringLiteral("次"));
-    if (!flag()) return;
-    if (!Repetition()) return;
+    checkpoint();
+    Repetition();
   }
 }
 
-// One pass over the items; false when a flag check ends the run.
-bool FunctionTest::Run::Repetition() {
+// One pass over the items.
+void FunctionTest::Run::Repetition() {
   const EvtTestSet s = set();
   EvtTest e = test();
 
-  if (!Barcode(s)) return false;
+  Barcode(s);
 
   // b) Project name.
   open();
@@ -93,7 +93,7 @@ bool FunctionTest::Run::Repetition() {
   const QString model = fieldText(set().ModelName);
   result(modelRead && model == fieldText(e.ProjectName), QStringLiteral("  [ ") + model + QStringLiteral(" ]"),
          QStringLiteral("Project Name  : ") + QStringLiteral(" [ ") + model + QStringLiteral(" ]  ........  NG"));
-  if (!flag()) return false;
+  checkpoint();
 
   // c) Firmware version; no flag check after it.
   open();
@@ -106,11 +106,11 @@ bool FunctionTest::Run::Repetition() {
   // d) Real-time clock.
   if (e.RTCTest == 1) {
     platform::sleepMs(1000);
-    if (!flag()) return false;
+    checkpoint();
     open();
-    if (!Clock(s)) return false;
+    Clock(s);
   }
-  if (!flag()) return false;
+  checkpoint();
 
   // e) to g), and after the cells and their balance j) and k): a field against its limits.
   using Shown = RangeItem::Shown;
@@ -162,15 +162,11 @@ bool FunctionTest::Run::Repetition() {
        .shown = Shown::Number},
   };
   e = test();
-  for (const RangeItem& item : kBeforeCells) {
-    if (!Ranged(item, e)) return false;
-  }
+  for (const RangeItem& item : kBeforeCells) Ranged(item, e);
   // h) Cell voltages, one step per cell, and i) their balance.
-  if (!Cells(e)) return false;
-  if (!Balance(e)) return false;
-  for (const RangeItem& item : kAfterCells) {
-    if (!Ranged(item, e)) return false;
-  }
+  Cells(e);
+  Balance(e);
+  for (const RangeItem& item : kAfterCells) Ranged(item, e);
 
   // l) Shipping mode: the mode bit the pack's answer carried during this read, against the one expected.
   open();
@@ -182,13 +178,13 @@ bool FunctionTest::Run::Repetition() {
     result(pass, QStringLiteral("  [ Shipping Mode  :  ") + shown + QStringLiteral("]"),
            QStringLiteral("  [ Read Shipping Mode ]  ........  NG"));
   }
-  if (!flag()) return false;
+  checkpoint();
 
-  return Flags(e);
+  Flags(e);
 }
 
 // a) Barcode: the one the pack answered during this item against the one typed.
-bool FunctionTest::Run::Barcode(const EvtTestSet& s) {
+void FunctionTest::Run::Barcode(const EvtTestSet& s) {
   open();
   receive();
   itemTitle(QStringLiteral("Barcode  :  ") + barcode_ + QStringLiteral("  Test  :  "));
@@ -217,11 +213,11 @@ bool FunctionTest::Run::Barcode(const EvtTestSet& s) {
   const bool barcodePass = barcodeRead && !held.isEmpty() && shownBarcode == barcode_;
   result(barcodePass, QStringLiteral("  [ ") + shownBarcode + QStringLiteral(" ]"),
          QStringLiteral("Barcode  : ") + QStringLiteral(" [ ") + shownBarcode + QStringLiteral(" ]  ........  NG"));
-  return flag();
+  checkpoint();
 }
 
-// One range item in its frame, from its reads to its flag check; false when that ends the run.
-bool FunctionTest::Run::Ranged(const RangeItem& item, const EvtTest& e) {
+// One range item in its frame, from its reads to its flag check.
+void FunctionTest::Run::Ranged(const RangeItem& item, const EvtTest& e) {
   open();
   bool read = true;
   if (item.read != nullptr && item.readBeforeTitle) read = (reads_.*item.read)();
@@ -249,7 +245,7 @@ bool FunctionTest::Run::Ranged(const RangeItem& item, const EvtTest& e) {
   r.fresh = read && (item.broadcast == 0 || broadcastSince(item.broadcast));
   r.ngOpen = QString::fromUtf8(item.ngOpen);
   rangeResult(r);
-  return flag();
+  checkpoint();
 }
 
 void FunctionTest::Run::rangeResult(const Range& r) {
@@ -259,7 +255,7 @@ void FunctionTest::Run::rangeResult(const Range& r) {
 }
 
 // i) Cell balance, the spread the cell item left behind against its limit.
-bool FunctionTest::Run::Balance(const EvtTest& e) {
+void FunctionTest::Run::Balance(const EvtTest& e) {
   open();
   {
     const QString diffText = c_.text(ctl::Edit_VoltDiff);
@@ -272,11 +268,11 @@ bool FunctionTest::Run::Balance(const EvtTest& e) {
            QStringLiteral("  [ ") + d + QStringLiteral(" ]  ........  NG"),
            QStringLiteral("Balance Range  : ") + QStringLiteral(" [ ") + d + QStringLiteral(" ]  ........  NG"));
   }
-  return flag();
+  checkpoint();
 }
 
-// m) Protection flags, all six from the one read; false when a flag check ends the run.
-bool FunctionTest::Run::Flags(const EvtTest& e) {
+// m) Protection flags, all six from the one read; no flag check after the last.
+void FunctionTest::Run::Flags(const EvtTest& e) {
   struct Flag {
     const char* title;
     Control field;
@@ -307,9 +303,8 @@ bool FunctionTest::Run::Flags(const EvtTest& e) {
     result(pass, QStringLiteral("  [ ") + num(state) + QStringLiteral(" ]  ........  PASS"),
            QString::fromLatin1(f.ngOpen) + num(state) + QStringLiteral(" ]  ........  NG"),
            title + QString::fromLatin1(f.failOpen) + num(state) + QStringLiteral(" ]  ........  NG"));
-    if (i + 1 < std::size(kFlags) && !flag()) return false;
+    if (i + 1 < std::size(kFlags)) checkpoint();
   }
-  return true;
 }
 
 void FunctionTest::Run::countBroadcasts() {
@@ -324,8 +319,8 @@ bool FunctionTest::Run::broadcastSince(uint32_t identifier) const {
   return false;
 }
 
-// d) The clock item from its title on; false when a flag check ends the run.
-bool FunctionTest::Run::Clock(const EvtTestSet& s) {
+// d) The clock item from its title on.
+void FunctionTest::Run::Clock(const EvtTestSet& s) {
   const QDateTime pc = platform::now();
   const QDate date = pc.date();
   const QTime time = pc.time();
@@ -363,11 +358,10 @@ bool FunctionTest::Run::Clock(const EvtTestSet& s) {
   const bool pass = fresh && firstWrite && dateDiff == 0 && clockDiff <= e.DateTimeAccuracyRange;
   result(pass, QStringLiteral("  [ ") + packClock + QStringLiteral(" ]"),
          QStringLiteral("H/W RTC : ") + QStringLiteral(" [ ") + packClock + QStringLiteral(" ]  ........  NG"));
-  return true;
 }
 
-// h) The cell items and the extremes; false when a flag check ends the run.
-bool FunctionTest::Run::Cells(const EvtTest& e) {
+// h) The cell items and the extremes.
+void FunctionTest::Run::Cells(const EvtTest& e) {
   line(QString());
   platform::sleepMs(50);
   const CellVoltsRead first = reads_.ReadCellVoltsCan();
@@ -412,7 +406,7 @@ bool FunctionTest::Run::Cells(const EvtTest& e) {
     return std::pair{mainwindow::MaxOfU16(v.volts.data(), cells), mainwindow::MinOfU16(v.volts.data(), cells)};
   });
   mainwindow::ShowCellSpread(c_, highest, lowest);
-  return flag();
+  checkpoint();
 }
 
 }  // namespace qv::production

@@ -39,7 +39,13 @@ class FunctionTest::Run {
   }
 
   void go() {
-    if (Start() && Steps()) Checks();
+    try {
+      Start();
+      Steps();
+      Checks();
+    } catch (const Stopped&) {
+      // A check found the run stopped: what is left of the steps and items is skipped.
+    }
     End();
   }
 
@@ -63,6 +69,12 @@ class FunctionTest::Run {
 
   bool flag() const { return state_.RunFlag.running(); }
   void stop() { state_.RunFlag.set(0); }
+  // The check of the flag that stands between the steps and the items: once the flag is cleared (STOP, a failed
+  // start, open or communication test) the run goes straight to its end, which always runs.
+  struct Stopped {};
+  void checkpoint() const {
+    if (!flag()) throw Stopped{};
+  }
   // Pack texts go into lines: a line end of theirs is shown, never made.
   void line(const QString& text) { c_.addItem(mainwindow::ctl::MemoLog, ShownAsOneLine(text)); }
   // A step's title: the step number raised, then the title after it.
@@ -90,37 +102,37 @@ class FunctionTest::Run {
   bool receive();
   static bool call(const std::function<bool()>& f) { return f ? f() : false; }
 
-  // The start, steps 1 to 9 and the end (FunctionTest.cpp); false when the run goes to its end.
-  bool Start();
+  // The start, steps 1 to 9 and the end (FunctionTest.cpp).
+  void Start();
   // Why the typed barcode or the settings leave nothing worth running; empty when they are sound.
   QString barcodeRefusal() const;
   static QString settingsRefusal(const EvtTestSet& s);
-  bool Steps();
+  void Steps();
   QString adapterText() const;
-  bool erase(bool on, const QString& header, const QString& stepTitle, const QString& stem,
+  void erase(bool on, const QString& header, const QString& stepTitle, const QString& stem,
              bool (*command)(link::Link&));
   bool ask(const QString& caption, const QString& text);
   void wakeUp();
   void End();
 
-  // The check items (FunctionTestItems.cpp); false when a flag check ends the run.
+  // The check items (FunctionTestItems.cpp).
   struct Range;
   struct RangeItem;
   void Checks();
-  bool Repetition();
+  void Repetition();
   // The item frame's opening: an empty line and the step number raised; and the item's title under it.
   void open() {
     line(QString());
     ++step_;
   }
   void itemTitle(const QString& text) { line(num(step_) + QStringLiteral(".  ") + text); }
-  bool Barcode(const EvtTestSet& s);
-  bool Clock(const EvtTestSet& s);
-  bool Ranged(const RangeItem& item, const EvtTest& e);
+  void Barcode(const EvtTestSet& s);
+  void Clock(const EvtTestSet& s);
+  void Ranged(const RangeItem& item, const EvtTest& e);
   void rangeResult(const Range& r);
-  bool Cells(const EvtTest& e);
-  bool Balance(const EvtTest& e);
-  bool Flags(const EvtTest& e);
+  void Cells(const EvtTest& e);
+  void Balance(const EvtTest& e);
+  void Flags(const EvtTest& e);
   // Broadcasts of the pack since the run began (the fields they keep current are this pack's).
   void countBroadcasts();
   bool broadcastSince(uint32_t identifier) const;
