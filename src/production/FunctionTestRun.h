@@ -21,8 +21,6 @@ namespace qv::production {
 class FunctionTest::Run {
  public:
   static constexpr int kMessagePanel = 2;  // status bar panel of the passing messages
-  // Steps 1 and 2 (the device and the communication) only make the link: they test nothing of the pack.
-  static constexpr int kLinkSteps = 2;
 
   explicit Run(FunctionTest& test)
       : t_(test),
@@ -50,6 +48,8 @@ class FunctionTest::Run {
   }
 
  private:
+  // Steps 1 and 2 (the device and the communication) only make the link: they test nothing of the pack.
+  static constexpr int kLinkSteps = 2;
   using EvtTest = mainwindow::EvtTest;
   using EvtTestSet = mainwindow::EvtTestSet;
 
