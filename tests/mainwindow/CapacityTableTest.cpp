@@ -40,6 +40,40 @@ class CapacityTable : public ::testing::Test {
   test::ScopedCurrentFolder folder_;
 };
 
+// A table that stays as it is is read once per key, however many cycles look it up; a change to it is read.
+TEST_F(CapacityTable, ASettledTableIsReadOncePerKeyAndAgainOnceItChanges) {
+  QByteArray lines;
+  for (int i = 0; i < 20000; ++i) lines += "X" + QByteArray::number(i) + ",1\n";
+  const auto settle = [] {
+    QFile f(kCapacityTableFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  };
+  writeLines(lines + "AB,42\n");
+  settle();
+  const uint64_t reads = CapacityTableReads();
+  for (int cycle = 1; cycle <= 5; ++cycle) {
+    EXPECT_EQ(lookup("AB1004"), "42");
+    // The state says what a read would have said, every time.
+    EXPECT_EQ(battery_.snapshot().linesRead, cycle * 20002);
+  }
+  EXPECT_EQ(CapacityTableReads() - reads, 1u);
+  EXPECT_EQ(lookup("ZZ"), "<none>");
+  EXPECT_EQ(lookup("ZZ"), "<none>");
+  EXPECT_EQ(CapacityTableReads() - reads, 2u) << "another key, one more read";
+
+  writeLines(lines + "AB,43\n");  // the same size
+  EXPECT_EQ(lookup("AB1004"), "43");
+  settle();
+  EXPECT_EQ(lookup("AB1004"), "43");
+  const uint64_t settled = CapacityTableReads();
+  EXPECT_EQ(lookup("AB1004"), "43");
+  EXPECT_EQ(CapacityTableReads(), settled);
+
+  ASSERT_TRUE(QFile::remove(kCapacityTableFile));
+  EXPECT_EQ(lookup("AB1004"), "<none>");
+}
+
 TEST_F(CapacityTable, MatchesByPrefixFirstLineWinsBlanksDropped) {
   struct Case {
     const char* lines;
