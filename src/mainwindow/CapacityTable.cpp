@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -72,27 +73,49 @@ Scan scanTable(QFile& file, const QByteArray& wanted) {
   Scan scan;
   LineReader line;
   int lineNumber = 0;
+  // The rest of the line cannot match (the header; a key that is no prefix of the wanted one; an overlong field):
+  // it is passed over to its LF.
+  bool hopeless = false;
   constexpr qint64 kChunk = 64 * 1024;
   QByteArray chunk(kChunk, Qt::Uninitialized);
   qint64 n = 0;
   while (!scan.matched && (n = file.read(chunk.data(), kChunk)) > 0) {
     for (qint64 i = 0; i < n; ++i) {
+      if (hopeless) {
+        const void* lf = std::memchr(chunk.constData() + i, '\n', static_cast<size_t>(n - i));
+        if (lf == nullptr) break;
+        i = static_cast<const char*>(lf) - chunk.constData();
+      }
       const char c = chunk[i];
       if (c == ' ' || c == '\t' || c == '\r') continue;
       if (c == '\n') {
         ++scan.linesRead;
-        if (lineNumber++ > 0 && line.matches(wanted, &scan.found)) {
+        if (lineNumber++ > 0 && !hopeless && line.matches(wanted, &scan.found)) {
           scan.matched = true;
           break;
         }
         line.reset();
+        hopeless = false;
         continue;
       }
-      if (lineNumber > 0) line.take(c);
+      if (lineNumber == 0) {
+        hopeless = true;
+        continue;
+      }
+      const bool inKey = !line.pastComma;
+      line.take(c);
+      const qsizetype k = line.keyText.size();
+      if (line.overlong) {
+        hopeless = true;
+      } else if (inKey && !line.pastComma) {
+        hopeless = k > wanted.size() || line.keyText[k - 1] != wanted[k - 1];
+      } else if (inKey) {
+        hopeless = k == 0;  // the comma after an empty key
+      }
     }
   }
   // A last line without its LF is a line all the same.
-  if (!scan.matched && lineNumber > 0) scan.matched = line.matches(wanted, &scan.found);
+  if (!scan.matched && lineNumber > 0 && !hopeless) scan.matched = line.matches(wanted, &scan.found);
   if (scan.matched) {
     scan.keyText = line.keyText;
     scan.valueText = line.valueText;

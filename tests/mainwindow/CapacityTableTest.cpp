@@ -74,6 +74,50 @@ TEST_F(CapacityTable, ASettledTableIsReadOncePerKeyAndAgainOnceItChanges) {
   EXPECT_EQ(lookup("AB1004"), "<none>");
 }
 
+// The table's rule read plainly, line by line: the value found and the LFs read up to it.
+std::optional<QByteArray> plainLookup(const QByteArray& file, const QByteArray& wanted, int* lfs) {
+  const QList<QByteArray> lines = file.split('\n');
+  *lfs = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const bool hasLf = i + 1 < lines.size();
+    if (i > 0) {
+      QByteArray line = lines[i];
+      line.replace(' ', "").replace('\t', "").replace('\r', "");
+      const qsizetype comma = line.indexOf(',');
+      const QByteArray key = comma < 0 ? line : line.left(comma);
+      const QByteArray value = comma < 0 ? QByteArray() : line.mid(comma + 1).replace(',', "");
+      QByteArray found;
+      if (key.size() <= 255 && value.size() <= 255 && CsvKeyMatches(wanted, key, value, &found) == 1) {
+        if (hasLf) ++*lfs;
+        return found;
+      }
+    }
+    if (hasLf) ++*lfs;
+  }
+  return std::nullopt;
+}
+
+TEST_F(CapacityTable, AnyTableGivesWhatItsRuleSays) {
+  std::mt19937 random(52);
+  const char alphabet[] = "AB1,,, \t\r\n\n.5-";
+  for (int round = 0; round < 400; ++round) {
+    QByteArray file;
+    const int length = static_cast<int>(random() % 120);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 60 == 0) file += QByteArray(250 + static_cast<int>(random() % 10), random() % 2 ? 'A' : '5');
+      file += alphabet[random() % (sizeof alphabet - 1)];
+    }
+    writeTable(file);
+    for (const QByteArray& key : {QByteArray("AB1"), QByteArray("A"), QByteArray(300, 'A')}) {
+      int lfs = 0;
+      const std::optional<QByteArray> expected = plainLookup(file, key, &lfs);
+      const int32_t before = battery_.snapshot().linesRead;
+      EXPECT_EQ(lookup(key), expected.value_or("<none>")) << file.toHex().toStdString() << " " << key.constData();
+      EXPECT_EQ(battery_.snapshot().linesRead - before, lfs) << file.toHex().toStdString();
+    }
+  }
+}
+
 TEST_F(CapacityTable, MatchesByPrefixFirstLineWinsBlanksDropped) {
   struct Case {
     const char* lines;
