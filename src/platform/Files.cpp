@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
 
 namespace qv::platform {
@@ -195,8 +195,8 @@ FileRead readRegularFile(const QString& path, qint64 maxBytes, Longer longer) {
 std::optional<FileStamp> regularFileStamp(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  FileStamp stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                  static_cast<int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  FileStamp stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+                  nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   constexpr int64_t kSettledNs = 100'000'000;  // far above any file system's clock tick

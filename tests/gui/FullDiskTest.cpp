@@ -124,16 +124,20 @@ TEST_F(FullDisk, AFailedWriteKeepsTheEarlierFilesAndTellsTheOperator) {
        },
        little, [&] { tool.FormEEPROM.BitBtnEEPSaveClick(); },
        [&] { return controls().text(e::LabelEEPSaveResult).startsWith("Save failed: cannot write "); }},
-      {"the protect log",
-       [&] { ASSERT_NE(eeprom::CreateProtectLog(link::ExeDirectory(), kStamp), nullptr); }, little,
+      {"the protect log", [&] { ASSERT_NE(eeprom::CreateProtectLog(link::ExeDirectory(), kStamp), nullptr); }, little,
        [&] { EXPECT_EQ(eeprom::CreateProtectLog(link::ExeDirectory(), kStamp, &protectLogError), nullptr); },
        [&] { return protectLogError.contains(QStringLiteral("cannot write")); }},
       {"the Function Test report",
        [&] {
-         ASSERT_TRUE(production::WriteTestReport(folder_.path(), "W1", "B1", kStamp, "PASS", {"the first line of the report", "the second line"}).ok);
+         ASSERT_TRUE(production::WriteTestReport(folder_.path(), "W1", "B1", kStamp, "PASS",
+                                                 {"the first line of the report", "the second line"})
+                         .ok);
        },
        little,
-       [&] { report = production::WriteTestReport(folder_.path(), "W1", "B1", kStamp, "PASS", {"the first line of the report", "the second line"}); },
+       [&] {
+         report = production::WriteTestReport(folder_.path(), "W1", "B1", kStamp, "PASS",
+                                              {"the first line of the report", "the second line"});
+       },
        [&] { return !report.ok; }},
       {"the monitor log",
        [&] {
@@ -148,8 +152,8 @@ TEST_F(FullDisk, AFailedWriteKeepsTheEarlierFilesAndTellsTheOperator) {
          mw::WriteMonitorLogLine(log.get(), controls());
        },
        [&] { return controls().panel(mw::ctl::StatusBarView, 2) == mw::kMonitorLogStoppedText; }},
-      {"the PDF",
-       [&] { ASSERT_TRUE(test::ScopedCurrentFolder::write("main.pdf", "%PDF-1.4 an earlier page")); }, little,
+      {"the PDF", [&] { ASSERT_TRUE(test::ScopedCurrentFolder::write("main.pdf", "%PDF-1.4 an earlier page")); },
+       little,
        [&] {
          auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
          printer->setOutputFormat(QPrinter::PdfFormat);
