@@ -85,7 +85,8 @@ Run measure(int cycles, int tableMb) {
     run.energy = tool.services.controls.text(mainwindow::ctl::Edit_UR96_Battery_Wh);
     if (!ms.empty()) {
       run.firstMs = ms.front();
-      if (ms.size() > 1) run.meanMs = std::accumulate(ms.begin() + 1, ms.end(), 0.0) / static_cast<double>(ms.size() - 1);
+      if (ms.size() > 1)
+        run.meanMs = std::accumulate(ms.begin() + 1, ms.end(), 0.0) / static_cast<double>(ms.size() - 1);
     }
   }
   QDir::setCurrent(previous);
