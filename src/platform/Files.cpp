@@ -99,7 +99,7 @@ FileWrite writeWholeFile(const QString& path, QByteArrayView bytes, Existing exi
     return result;
   }
   if (exists && !S_ISREG(earlier.st_mode)) {
-    result.error = reason("not a regular file", EISDIR);
+    result.error = QStringLiteral("not a regular file");
     return result;
   }
 
