@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -58,24 +57,22 @@ int main(int argc, char** argv) {
     else if (arg == "--blinks") blinks = std::max(1, std::atoi(argv[i + 1]));
   }
   QApplication application(argc, argv);
+  // Placed by hand, as the program's forms place their controls: a new text lays nothing out again.
   QWidget window;
   window.resize(1000, 700);
-  auto* grid = new QGridLayout(&window);
-  auto* tx = new QFrame;
-  auto* rx = new QFrame;
+  auto* tx = new QFrame(&window);
+  auto* rx = new QFrame(&window);
+  tx->setGeometry(10, 10, 14, 14);
+  rx->setGeometry(30, 10, 14, 14);
   for (QFrame* lamp : {tx, rx}) {
-    lamp->setFixedSize(14, 14);
     lamp->setAutoFillBackground(true);
     paint(lamp, Qt::white);
   }
-  grid->addWidget(tx, 0, 0);
-  grid->addWidget(rx, 0, 1);
   std::vector<QLabel*> labels;
   for (int i = 0; i < values; ++i) {
-    auto* label = new QLabel(QStringLiteral("0"));
+    auto* label = new QLabel(QStringLiteral("0"), &window);
     label->setFrameShape(QFrame::Box);
-    label->setMinimumWidth(60);
-    grid->addWidget(label, 1 + i / 8, i % 8);
+    label->setGeometry(10 + (i % 8) * 110, 40 + (i / 8) * 30, 100, 24);
     labels.push_back(label);
   }
   window.show();

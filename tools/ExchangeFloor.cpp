@@ -15,8 +15,8 @@
 #include "link/PackFrames.h"
 #include "link/PackMessages.h"
 #include "mainwindow/MainWindowLink.h"
-#include "mainwindow/Ur96Record.h"
 #include "mainwindow/Unit1MainForm.h"
+#include "mainwindow/Ur96Record.h"
 #include "platform/Form.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
@@ -89,7 +89,9 @@ class DirectTty : public platform::Driver {
     if (written != nullptr) *written = w > 0 ? static_cast<uint32_t>(w) : 0;
     return w == static_cast<ssize_t>(n) ? platform::FT_OK : platform::FT_IO_ERROR;
   }
-  FtStatus PurgeRx(FtHandle) override { return ::tcflush(fd_, TCIFLUSH) == 0 ? platform::FT_OK : platform::FT_IO_ERROR; }
+  FtStatus PurgeRx(FtHandle) override {
+    return ::tcflush(fd_, TCIFLUSH) == 0 ? platform::FT_OK : platform::FT_IO_ERROR;
+  }
   FtStatus GetQueueStatus(FtHandle, uint32_t* queued) override {
     int n = 0;
     if (::ioctl(fd_, FIONREAD, &n) != 0) return platform::FT_IO_ERROR;
@@ -120,11 +122,12 @@ struct Request {
 };
 
 // The monitoring cycle's requests, in its order.
-constexpr Request kCells[] = {{msg::kCellVoltages, 1}, {msg::kCellVoltages, 2}, {msg::kCellVoltages, 3},
-                              {msg::kCellVoltages, 4}};
-constexpr Request kUr2Cycle[] = {{msg::kFirmwareId, 2},      {msg::kFirmwareVersion, 0},     {msg::kMeasurement1002, 0},
-                                 {msg::kPackConfig, 2},      {msg::kTotalChargeCapacity, 0}, {msg::kPackConfig, 1},
-                                 {msg::kMeasurement1006, 0}, {msg::kTemperatures, 0},        {msg::kProtectionFlags, 0}};
+constexpr Request kCells[] = {
+    {msg::kCellVoltages, 1}, {msg::kCellVoltages, 2}, {msg::kCellVoltages, 3}, {msg::kCellVoltages, 4}};
+constexpr Request kUr2Cycle[] = {
+    {msg::kFirmwareId, 2},      {msg::kFirmwareVersion, 0},     {msg::kMeasurement1002, 0},
+    {msg::kPackConfig, 2},      {msg::kTotalChargeCapacity, 0}, {msg::kPackConfig, 1},
+    {msg::kMeasurement1006, 0}, {msg::kTemperatures, 0},        {msg::kProtectionFlags, 0}};
 constexpr Request kCanIdentity[] = {{msg::kFirmwareId, 1}, {msg::kFirmwareId, 2}, {msg::kFirmwareVersion, 0}};
 constexpr Request kCanValues[] = {{msg::kPackClock, 0},       {msg::kCycleCount, 0},      {msg::kTemperatures, 0},
                                   {msg::kMeasurement1006, 0}, {msg::kProtectionFlags, 0}, {msg::kPackConfig, 1},
@@ -216,6 +219,10 @@ int main(int argc, char** argv) {
         packRequests(kCells);
       }
       platform::sleepMs(50);
+      // The shipping mode, polled once a cycle.
+      link::SendPackCommand(link, msg::kShippingMode, 0, {0, 0, 0}, 0);
+      platform::sleepMs(20);
+      (link::ReceivePackMessage(link) ? good : bad) += 1;
     } else if (carrier == "ur2") {
       platform::sleepMs(200);
       platform::sleepMs(100);
@@ -227,6 +234,16 @@ int main(int argc, char** argv) {
       canRequests(kCanIdentity);
       canRequests(kCells);
       canRequests(kCanValues);
+      // The shipping mode, read once a cycle: asked, its answer taken, asked again and polled for until it comes.
+      link::CanSendRequest(link, msg::kShippingMode, 0, {0, 0, 0}, 0);
+      link::CanWaitResponse(link, msg::kShippingMode, 0);
+      link::CanSendRequest(link, msg::kShippingMode, 0, {0, 0, 0}, 0);
+      bool answered = false;
+      for (int poll = 0; poll < 200 && !answered; ++poll) {
+        answered = link::CanWaitResponse(link, msg::kShippingMode, 0);
+        if (!answered) platform::sleepMs(1);
+      }
+      (answered ? good : bad) += 1;
       platform::sleepMs(10);
     }
   };
@@ -250,7 +267,8 @@ int main(int argc, char** argv) {
     ++cycles;
   }
   const double windowS = static_cast<double>(platform::monotonicMs() - wall0) / 1000.0;
-  const double percent = cpu0 >= 0 && windowS > 0 ? 100.0 * static_cast<double>(processCpuNs() - cpu0) / 1e9 / windowS : 0;
+  const double percent = cpu0 >= 0 && windowS > 0 ? 100.0 * static_cast<double>(processCpuNs() - cpu0) / 1e9 / windowS
+                                                  : 0;
   FILE* out = statsPath.empty() ? stdout : std::fopen(statsPath.c_str(), "w");
   if (out == nullptr) out = stdout;
   std::fprintf(out,

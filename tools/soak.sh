@@ -194,10 +194,10 @@ if [ "$cpu_only" = 1 ]; then
         "$(field "$d/program.stats" window_s)" "$target" "${prog:-?}" "$target" "$(threads_of "$d")"
       xf="$(field "$d/floor/exchange.stats" floor_percent)"; df="$(field "$d/floor/display.stats" floor_percent)"
       ratio="$(awk -v p="${prog:-0}" -v x="${xf:-0}" -v d="${df:-0}" 'BEGIN { if (x + d > 0) printf "%.2f", p / (x + d); else print "?" }')"
-      printf 'row|program / floor %s %s|%s|-|-|<= 1.5|program %s %%, exchange floor %s %% (cycle %s ms; requests: floor %s, program %s), display floor %s %%; flushes %s/s showing %s changes/s\n' \
-        "$c" "$phase" "$ratio" "${prog:-?}" "${xf:-?}" "$(field "$d/floor/exchange.stats" cycle_ms)" "$(field "$d/floor/pack.stats" requests)" \
-        "$(field "$d/pack.stats" requests)" "${df:-?}" "$(field "$d/program.stats" flushes_per_s)" \
-        "$(field "$d/program.stats" shown_per_s)"
+      printf 'row|program / floor %s %s|%s %%|%s + %s %%|%s|<= 1.5|exchange floor cycle %s ms, requests floor %s program %s; program flushes %s/s showing %s changes/s\n' \
+        "$c" "$phase" "${prog:-?}" "${xf:-?}" "${df:-?}" "$ratio" "$(field "$d/floor/exchange.stats" cycle_ms)" \
+        "$(field "$d/floor/pack.stats" requests)" "$(field "$d/pack.stats" requests)" \
+        "$(field "$d/program.stats" flushes_per_s)" "$(field "$d/program.stats" shown_per_s)"
     done
   done
   exit 0
