@@ -10,6 +10,7 @@
 
 #include "BenchTable.h"
 #include "StallProbe.h"
+#include "Waits.h"
 #include "app/WindowedTool.h"
 #include "link/ConfigFormControls.h"
 #include "mainwindow/MainFormControls.h"
@@ -89,13 +90,9 @@ class PdfGui : public gui::WidgetGui {
   int written_ = 0;
 };
 
-void pump(const std::function<bool()>& until) {
-  while (!until()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 void pumpFor(int64_t ms) {
   const int64_t end = platform::monotonicMs() + ms;
-  pump([end] { return platform::monotonicMs() >= end; });
+  bench::pumpUntil([end] { return platform::monotonicMs() >= end; }, "the end of a pause", ms + bench::kWaitBoundMs);
 }
 
 }  // namespace
@@ -134,47 +131,59 @@ int main(int argc, char** argv) {
     c.setItemIndex(qv::link::ctl::RadioGroup_Protocol, protocol);
     tool.FormConfig.onEvent(qv::link::ctl::RadioGroup_Protocol, UiEvent::Click);
     tool.FormConfig.onEvent(qv::link::ctl::SpdBtnSCAN, UiEvent::Click);
-    pump([&] { return tool.services.workers.running() == 0; });
+    bench::pumpUntil([&] { return tool.services.workers.running() == 0; }, "the scan to end");
     c.setItemIndex(qv::link::ctl::CobBoxInterfaceName, 0);
     tool.FormConfig.onEvent(qv::link::ctl::CobBoxInterfaceName, UiEvent::Change);
     tool.FormConfig.onEvent(qv::link::ctl::SpdBtnYES, UiEvent::Click);
-    pumpFor(50);
   };
   const auto start = [&] {
-    run->click();
-    pump([&] { return c.text(mw::ctl::SpdBtnRUN) == QLatin1String("STOP"); });
+    bench::clickShown(program.display, run, "RUN to take input");
+    bench::pumpUntil([&] { return c.text(mw::ctl::SpdBtnRUN) == QLatin1String("STOP"); }, "RUN to become STOP");
   };
   const auto stop = [&] {
-    run->click();
-    pump([&] { return tool.services.workers.running() == 0 && c.text(mw::ctl::SpdBtnRUN) == QLatin1String("RUN"); });
+    bench::clickShown(program.display, run, "STOP to take input");
+    bench::pumpUntil(
+        [&] { return tool.services.workers.running() == 0 && c.text(mw::ctl::SpdBtnRUN) == QLatin1String("RUN"); },
+        "the monitoring to stop");
   };
 
   const double idleMs = measure([] { pumpFor(1000); });
 
   configure(qv::link::kProtocolUr);
   start();
+  // The pack found and its values coming, however long the probes took on a busy machine.
+  bench::pumpUntil(
+      [&] {
+        const QString first = c.text(mw::ctl::EditVCell1);
+        return !first.isEmpty() && first != QLatin1String("0");
+      },
+      "the UR pack's first cell voltage");
   const double urMs = measure([&] { pumpFor(phaseMs); });
   const QString cell = c.text(mw::ctl::EditVCell1);
 
   int clicks = 0;
   const double printMs = measure([&] {
     for (const int64_t end = platform::monotonicMs() + phaseMs; platform::monotonicMs() < end;) {
-      pump([&] { return print->isEnabled(); });
-      print->click();
+      bench::clickShown(program.display, print, "PDF to take input");
       ++clicks;
       pumpFor(50);
     }
-    pump([&] { return print->isEnabled() && pdf.settled(); });
+    bench::pumpUntil([&] { return print->isEnabled() && pdf.settled(); }, "the pages to be written");
   });
   stop();
 
   configure(qv::link::kProtocolCan);
   start();
+  bench::pumpUntil([&] { return !c.text(mw::ctl::Edit401hPackVoltage).isEmpty(); }, "the CAN pack's voltage");
   const double canMs = measure([&] { pumpFor(phaseMs); });
   const QString voltage = c.text(mw::ctl::Edit401hPackVoltage);
   stop();
 
   const bool shown = cell != QLatin1String("0") && !cell.isEmpty() && !voltage.isEmpty() && pdf.written() == clicks;
+  if (!shown) {
+    std::fprintf(stderr, "not all there: cell 1 \"%s\", pack voltage \"%s\", pages written %d of %d\n",
+                 qPrintable(cell), qPrintable(voltage), pdf.written(), clicks);
+  }
   const double worst = std::max({urMs, printMs, canMs});
   std::printf("longest GUI-thread stall: UR monitoring %.1f ms, printing %d times beside it %.1f ms (drawing a page "
               "%.1f ms at most in one go, written %.0f ms after the click), CAN monitoring %.1f ms (idle, nothing "
