@@ -7,8 +7,7 @@
 
 namespace qv::mainwindow {
 
-void StoreEepRecordPart(EepBlockBuffer& b, int part, const uint8_t d[8], const EepRecordForm& form,
-                        bool keepsCurrent) {
+void StoreEepRecordPart(EepBlockBuffer& b, int part, const uint8_t d[8], const EepRecordForm& form, bool keepsCurrent) {
   if (part < 1 || part > 4) return;
   std::copy_n(d, 8, b.raw.begin() + 8 * (part - 1));
   b.partsReceived |= static_cast<uint8_t>(1u << (part - 1));

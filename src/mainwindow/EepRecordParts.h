@@ -22,7 +22,6 @@ inline constexpr EepRecordForm kCanRecordForm{.voltageStepMv = 2, .cycleCountHig
 // Stores part 1 to 4 of a record (another part: nothing): its raw bytes, its bit in partsReceived, the fields it
 // carries, and at part 4 the record sum's verdict. keepsCurrent: the buffer's current follows its parts (the
 // high part at part 1, the whole at part 2); the LEAD and LAST buffers leave it to their formatters.
-void StoreEepRecordPart(EepBlockBuffer& b, int part, const uint8_t d[8], const EepRecordForm& form,
-                        bool keepsCurrent);
+void StoreEepRecordPart(EepBlockBuffer& b, int part, const uint8_t d[8], const EepRecordForm& form, bool keepsCurrent);
 
 }  // namespace qv::mainwindow
