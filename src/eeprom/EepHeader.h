@@ -46,6 +46,12 @@ struct EepHeaderRecord {
   int32_t ovCount = 0, maxCellVoltage = 0;            // mV
   int32_t uvCount = 0, minCellVoltage = 0;            // mV
   int32_t scCount = 0;
+  // What the pack answered since the record was zeroed, so that an item never answered is not shown as a 0:
+  // for the items of index 0, bit 16 x section + item (sections 0x61 to 0x64 as 0 to 3, the item the ID's low
+  // byte); the parts of the cell type and of the barcode by part, bit 0 part 1.
+  uint64_t itemsAnswered = 0;
+  uint8_t cellTypePartsAnswered = 0;
+  uint8_t barcodePartsAnswered = 0;
 };
 
 // The header record with the barcode it shows, taken together.
@@ -72,7 +78,9 @@ class EepHeaderHandlers {
 };
 
 // The Header page's lines for that record: four sections, 44 lines, each separated from the next by the line of
-// the two characters line feed and carriage return.
+// the two characters line feed and carriage return. An item the pack did not answer keeps its label and reads
+// "Not read" in place of its value and unit; a text of parts of which some did not come shows what came, then
+// the parts missing.
 QStringList EepHeaderLines(const EepHeaderView& view);
 
 // The line that stands between the sections of a page: line feed, then carriage return.

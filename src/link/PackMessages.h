@@ -81,8 +81,8 @@ inline constexpr PackMessageId kSerialNumber = 0x2001;
 // Verify one image record, index the record address: the bootloader's, on the boot port.
 inline constexpr PackMessageId kVerifyImageRecord = 0x2003;
 // 16-character barcode, indexes 1 and 2.
-// UR2: the UR barcode read / PackDispatcher (EditBarCode32). CAN: the CAN barcode read, second form / not
-// decoded; answer flag CanAckFamily::Barcode16ReadAlt.
+// UR2: the UR barcode read / PackDispatcher (EditBarCode32). CAN: the CAN barcode read, second form /
+// CanDecoders::ShowCanBarcode16, as 0x000A; answer flag CanAckFamily::Barcode16ReadAlt.
 inline constexpr PackMessageId kBarcode16Alt = 0x2008;
 // 32-character barcode, indexes 1 to 4.
 // UR2: the UR barcode read / PackDispatcher (EditBarCode32). CAN: the CAN barcode read / CanDecoders::

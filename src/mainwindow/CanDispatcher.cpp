@@ -230,6 +230,10 @@ bool CanDispatcher::answerData(const uint8_t d[8], CanAnswerHeader* answered) {
     case msg::kBarcode16:
       if (inRange(index, 1, 2)) decoders_.ShowCanBarcode16(index, d);
       break;
+    // The second message of the 16-character barcode carries the same two halves as the first.
+    case msg::kBarcode16Alt:
+      if (inRange(index, 1, 2)) decoders_.ShowCanBarcode16(index, d);
+      break;
     case msg::kCellVoltages:
       if (inRange(index, 1, 4)) decoders_.ShowCanCellVolts(index, d);
       showCellSpread();

@@ -330,10 +330,11 @@ void Monitor::Ur74Cycle(MonitorLog* log) {
   if (!running()) return;
   link_.BlinkRx();
   // Decoded when it begins with "!", whether or not the reply's checksum held.
-  DecodeUr74Record(QByteArrayView(reply.data(), reply.size()), controls_, state_, ur74CellCount_);
+  const bool answered = DecodeUr74Record(QByteArrayView(reply.data(), reply.size()), controls_, state_, ur74CellCount_);
   if (!running()) return;
-  // A query that was not written (a pulled cable) brought nothing new: no line repeats the last values.
-  if (queried) WriteMonitorLogLine(log, controls_);
+  // A query that was not written (a pulled cable) or not answered (a silent pack) brought nothing new: no line
+  // repeats the last values.
+  if (queried && answered) WriteMonitorLogLine(log, controls_);
 }
 
 void Monitor::PollUr96() {
@@ -348,6 +349,7 @@ void Monitor::Ur96Cycle(MonitorLog* log) {
   if (!running()) return;
   std::optional<Ur96Reply> reply;
   bool queried = false;
+  bool answered = false;  // a whole record came, whether or not it passed its tests
   {
     const auto exchange = link_.exchange();
     queried = link::SendUr96Query(link_);
@@ -355,7 +357,7 @@ void Monitor::Ur96Cycle(MonitorLog* log) {
     // The wait stays when the query was not written (a pulled cable): the loop keeps its pace.
     sleepMs(150);
     if (!running()) return;
-    if (queried) reply = ReadUr96Reply(link_, controls_);
+    if (queried) reply = ReadUr96Reply(link_, controls_, &answered);
   }
   // Decoded once the exchange is over: the decoder reads the capacity table.
   if (reply) DecodeUr96Reply(*reply, controls_, state_);
@@ -373,8 +375,9 @@ void Monitor::Ur96Cycle(MonitorLog* log) {
     if (!running()) return;
     SearchLastChargeDate(true);
   }
-  // A cycle whose query was not written brought nothing new: no line repeats the last values.
-  if (queried) WriteMonitorLogLine(log, controls_);
+  // A cycle whose record did not come (the query not written, the pack silent) brought nothing new: no line
+  // repeats the last values. A record that failed its tests came: its line shows the values still shown.
+  if (answered) WriteMonitorLogLine(log, controls_);
 }
 
 void Monitor::PollUr2() {

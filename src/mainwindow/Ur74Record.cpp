@@ -139,10 +139,10 @@ void UpdateCellSpread(Controls& controls) {
   ShowCellSpread(controls, MaxOf(cells.data(), shown), MinOf(cells.data(), shown));
 }
 
-void DecodeUr74Record(QByteArrayView bytes, Controls& controls, MainState& state, Ur74CellCount& cellCount) {
+bool DecodeUr74Record(QByteArrayView bytes, Controls& controls, MainState& state, Ur74CellCount& cellCount) {
   const Record r(bytes);
   controls.setMaximum(ctl::ProgressBarSOC, 200);
-  if (r.at(0) != '!') return;
+  if (r.at(0) != '!') return false;
 
   bool selectorQ = false;
   if (r.at(39) >= 'A' && r.at(39) <= 'Z') {
@@ -205,6 +205,7 @@ void DecodeUr74Record(QByteArrayView bytes, Controls& controls, MainState& state
 
   const QString current = QString::number(r.u16(70));
   controls.setText(ctl::EditPackCurrent, (r.at(54) & 0x40) != 0 ? QStringLiteral("-") + current : current);
+  return true;
 }
 
 }  // namespace qv::mainwindow

@@ -20,8 +20,8 @@ struct Ur74CellCount {
 };
 
 // Decodes one record. Bytes past the end of `record` read as 0, as in the caller's cleared reply buffer; a
-// record that does not begin with "!" changes nothing but the SOC bar's maximum.
-void DecodeUr74Record(QByteArrayView record, Controls& controls, MainState& state, Ur74CellCount& cellCount);
+// record that does not begin with "!" changes nothing but the SOC bar's maximum. True when it was decoded.
+bool DecodeUr74Record(QByteArrayView record, Controls& controls, MainState& state, Ur74CellCount& cellCount);
 
 // Fills Edit_HVlot, Edit_LVolt and Edit_VoltDiff from the cell boxes EditVCell1 to EditVCell13. The cell count
 // is 7 when EditVCell8 holds 0, else 8 when EditVCell9 holds 0, and so on up to 13; for 7, 10 and 13 cells the

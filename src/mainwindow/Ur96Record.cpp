@@ -231,7 +231,8 @@ uint8_t Ur96RecordSum(const uint8_t* record) {
   return sum;
 }
 
-std::optional<Ur96Reply> ReadUr96Reply(link::Link& link, Controls& controls) {
+std::optional<Ur96Reply> ReadUr96Reply(link::Link& link, Controls& controls, bool* came) {
+  if (came != nullptr) *came = false;
   std::array<uint8_t, 1024> buffer{};
   uint32_t received = 0;
   bool read = link::ReadAdapterBytesUntil(link, buffer.data(), kReplySize, kReadSize, &received);
@@ -247,6 +248,7 @@ std::optional<Ur96Reply> ReadUr96Reply(link::Link& link, Controls& controls) {
   received -= start;
   controls.setMaximum(ctl::ProgressBarSOC, 100);
   if (!read || received != kReplySize) return std::nullopt;
+  if (came != nullptr) *came = true;
   link.BlinkRx();
   if (!Reply(buffer.data()).passesTests()) return std::nullopt;
   link.BlinkRx();

@@ -23,8 +23,9 @@ uint8_t Ur96RecordSum(const uint8_t* record);
 
 // Reads the reply to a UR96 query already sent (one driver read on link.AdapterHandle, its status into
 // link.AdapterStatus) and tests it: the reply when it passed every test. A reply of 104 bytes toggles the RX
-// lamp once, one that passes every test once more. Part of the exchange, under its lock.
-std::optional<Ur96Reply> ReadUr96Reply(link::Link& link, Controls& controls);
+// lamp once, one that passes every test once more; *came (when given) tells whether such a reply came, whatever
+// its tests said. Part of the exchange, under its lock.
+std::optional<Ur96Reply> ReadUr96Reply(link::Link& link, Controls& controls, bool* came = nullptr);
 
 // Decodes a reply that passed its tests. It looks the battery energy up in the capacity table, a file, so it runs
 // after the exchange, holding no lock.

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 namespace qv {
@@ -338,20 +339,29 @@ TEST_F(EepromRoad, ASilentPackANoHeaderPackAndALateAnswerAskNoItem) {
   EXPECT_EQ(eep().records().header().header.chargeStartTotal, 0);
 }
 
-TEST_F(EepromRoad, APartlyAnsweringPackShowsZerosAndShortTextsWhereItemsDidNotAnswer) {
+// The pack's header holds a value at each of these items; they never answer. The lines for fullHeader() with them.
+const std::set<std::pair<uint16_t, uint16_t>> kSilentHeaderItems = {
+    {0x6103, 0}, {0x6202, 0}, {0x6204, 2}, {0x6207, 3}, {0x6406, 0}};
+QStringList partlyAnsweredHeaderLines() {
+  QStringList lines = kFullHeaderLines;
+  lines[4] = "Pack Volat Unit :   Not read";
+  lines[10] = "Warranty Design Capacity percentage:   Not read";
+  lines[12] = "Cell type 16 Bytes :   INR18650   Incomplete, missing part : 2";
+  // The text ends where the missing part's zeros begin.
+  lines[15] = "Barcode32 :   QV2024BARCODE32-   Incomplete, missing part : 3";
+  lines[41] = "UV Total :   Not read";
+  lines[42] = "Min Cell Voltage :   Not read";
+  return lines;
+}
+
+TEST_F(EepromRoad, APartlyAnsweringPackMarksTheItemsThatDidNotAnswer) {
   setPack([](sim::Ur2PackState& s) {
     s.eeprom.header = fullHeader();
     s.answersBarcode32Eep = true;
-    s.eeprom.silentItems = {{0x6202, 0}, {0x6204, 2}, {0x6207, 3}, {0x6406, 0}};
+    s.eeprom.silentItems = kSilentHeaderItems;
   });
   run(ectl::BitBtnEEPBlockChoiceRead);
-  QStringList expected = kFullHeaderLines;
-  expected[10] = "Warranty Design Capacity percentage:   0   %";
-  expected[12] = "Cell type 16 Bytes :   INR18650   ";
-  expected[15] = "Barcode32 :   QV2024BARCODE32-   ";  // the text ends where the missing part's zeros begin
-  expected[41] = "UV Total :   0   times";
-  expected[42] = "Min Cell Voltage :   0   mV";
-  expectLines(lines(ectl::MemoEEPHeader), expected);
+  expectLines(lines(ectl::MemoEEPHeader), partlyAnsweredHeaderLines());
 }
 
 TEST_F(EepromRoad, TheWindowStaysOpenWhileItsReadRuns) {
@@ -632,6 +642,21 @@ TEST_F(EepromSave, FourFilesHoldThePagesByteForByteAndALaterSaveOfTheSameSecondI
   EXPECT_TRUE(fileBytes(dir + "EEP_ABC123_V01.05_20180703_141502_LAST.txt").isEmpty());
   EXPECT_TRUE(c().enabled(ectl::BitBtnEEPSave));
   EXPECT_TRUE(c().text(ectl::LabelEEPSaveResult).startsWith("Saved in "));
+}
+
+// The saved Header page marks what the pack did not answer as the window does; answered lines are as ever.
+TEST_F(EepromSave, TheHeaderPageKeepsItsUnreadMarks) {
+  setPack([](sim::Ur2PackState& s) {
+    s.eeprom.header = fullHeader();
+    s.answersBarcode32Eep = true;
+    s.eeprom.silentItems = kSilentHeaderItems;
+  });
+  clockAtTheSaveSecond();
+  run(ectl::BitBtnEEPBlockChoiceRead);
+  saveAtTheSaveSecond();
+  QByteArray expected;
+  for (const QString& line : partlyAnsweredHeaderLines()) expected += line.toLatin1() + "\r\n";
+  EXPECT_EQ(fileBytes(folder.path() + "/EEPROM_Log/EEP_NULL/EEP_NULL_20180703_141502_Header.txt"), expected);
 }
 
 TEST_F(EepromSave, NamesFromThePackStayInsideTheSaveFolder) {

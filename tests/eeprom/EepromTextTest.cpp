@@ -46,7 +46,7 @@ TEST_F(HeaderHandlers, ItemsLandInTheirLinesAndForeignIndexesChangeNothing) {
   send(0x6204, 1, "41 42 43 44 45 46 47 48");
   send(0x6204, 0, "5A 5A 5A 5A 5A 5A 5A 5A");
   send(0x6204, 3, "5A 5A 5A 5A 5A 5A 5A 5A");
-  EXPECT_EQ(line(13), "Cell type 16 Bytes :   ABCDEFGH   ");
+  EXPECT_EQ(line(13), "Cell type 16 Bytes :   ABCDEFGH   Incomplete, missing part : 2");
   EXPECT_EQ(mainwindow::evtText(state.report.snapshot().cellType), "ABCDEFGH");
 
   send(0x6300, 0, "FF FF 00 00 00 00 00 00");
@@ -71,7 +71,7 @@ TEST_F(HeaderHandlers, TheBarcodeShowsItsThirtyTwoCharactersAndNothingAfterThem)
   // The barcode field is the shared one the barcode commands read.
   EXPECT_EQ(QByteArray(state.records.CanBarcodeBuffer.snapshot().data(), 32), "QV2024BARCODE32-0123456789ABCDEF");
   records.zeroHeader();
-  EXPECT_EQ(line(16), "Barcode32 :      ");
+  EXPECT_EQ(line(16), "Barcode32 :   Not read");
   EXPECT_EQ(state.records.CanBarcodeBuffer.snapshot(), mainwindow::BarcodeField{});
 }
 
@@ -79,10 +79,31 @@ TEST(HeaderText, AnEmptyRecordGivesFortyFourLinesInTheirSections) {
   const QStringList lines = EepHeaderLines({});
   ASSERT_EQ(lines.size(), 44);
   EXPECT_EQ(lines.first(), "1. EEPROM Header Block : Unit Section ");
-  EXPECT_EQ(lines.last(), "SC Total :   0   times");
+  // Nothing answered: no item reads as a 0.
+  EXPECT_EQ(lines.last(), "SC Total :   Not read");
+  EXPECT_EQ(lines.at(4), "Pack Volat Unit :   Not read");
+  EXPECT_EQ(lines.at(12), "Cell type 16 Bytes :   Not read");
   for (int separator : {7, 17, 28}) EXPECT_EQ(lines.at(separator - 1), QString("\n\r")) << separator;
-  EXPECT_EQ(lines.at(21), "Deep Sleep Total :   0 times");  // before the wake-up line
-  EXPECT_EQ(lines.at(22), "Wake Up Total :   0 times");
+  EXPECT_EQ(lines.at(21), "Deep Sleep Total :   Not read");  // before the wake-up line
+  EXPECT_EQ(lines.at(22), "Wake Up Total :   Not read");
+}
+
+// An answer of 0 is a 0; only an item that never came reads "Not read", and the items of one message (a count
+// and its extreme) come and go together.
+TEST_F(HeaderHandlers, AnAnsweredZeroShowsAndAnItemNeverAnsweredIsMarked) {
+  send(0x6103, 0, "00 00 00 00 00 00 00 00");
+  send(0x6406, 0, "00 00 00 00 00 00 00 00");
+  send(0x6207, 2, "41 42 43 44 45 46 47 48");
+  EXPECT_EQ(line(5), "Pack Volat Unit :   0   mV");
+  EXPECT_EQ(line(4), "Pack Current Unit :   Not read");
+  EXPECT_EQ(line(42), "UV Total :   0   times");
+  EXPECT_EQ(line(43), "Min Cell Voltage :   0   mV");
+  EXPECT_EQ(line(40), "OV Total :   Not read");
+  EXPECT_EQ(line(41), "Max Cell Voltage :   Not read");
+  // The barcode's part 1 never came: the text stops at its zeros, and the parts missing are named.
+  EXPECT_EQ(line(16), "Barcode32 :      Incomplete, missing part : 1 3 4");
+  records.zeroHeader();
+  EXPECT_EQ(line(5), "Pack Volat Unit :   Not read");
 }
 
 // A record as the pack lays it out, bytes 0 to 31, and the parts it arrives in.

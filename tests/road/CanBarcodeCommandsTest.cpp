@@ -81,8 +81,10 @@ TEST_F(CanBarcodeRoad, ReadInEachFormWithTheCapacityLookup) {
        [](sim::CanPackFaults& f) { f.refused = {{0x200A, 2, -1, 0x01}}; }, {}, "NG", "QV32BC24", "500"},
       {"Barcode16", kBarcode16, [](sim::CanPackFaults&) {}, {{0x000A, 1}, {0x000A, 2}}, "OK", "QV16BC2405070001",
        "250"},
+      // The second ID's answers show what they read, and the lookup follows as for the first.
       {"Barcode16, the second ID only", kBarcode16,
-       [](sim::CanPackFaults& f) { f.unanswered = {{0x000A, CanPack::kAnyIndex}}; }, altOnly, "OK", "", "keep"},
+       [](sim::CanPackFaults& f) { f.unanswered = {{0x000A, CanPack::kAnyIndex}}; }, altOnly, "OK",
+       "QV16BC2405070001", "250"},
       {"Barcode16, no form answered", kBarcode16,
        [](sim::CanPackFaults& f) { f.unanswered = {{0x000A, CanPack::kAnyIndex}, {0x2008, CanPack::kAnyIndex}}; },
        {}, "NG", "", "keep"},

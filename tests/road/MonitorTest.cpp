@@ -584,6 +584,43 @@ TEST_F(MonitorRoad, Ur96LoopSearchesOnceAndSkipsCellsAfterABadRecord) {
   expectStopped();
 }
 
+// A pack frozen behind a live adapter for a few cycles: the log gets a line for each cycle whose record came,
+// none for the cycles it stayed silent, and lines again once it answers.
+TEST_F(MonitorRoad, ASilentPackAddsNoLogLine) {
+  test::ScopedExeName usualNameAfterwards("VELMO_ENG");
+  for (const char* setup : {"ur74", "ur96"}) {
+    SCOPED_TRACE(setup);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    platform::setExeInfo({folder.path() + "/", QStringLiteral("VELMO_ENG")});
+    adapter->setFaults({});
+    const Ask poll = std::string(setup) == "ur74" ? Ask::Ur74 : Ask::Ur96;
+    const auto pack = plug(setupPack(setup));
+    // Poll queries 1 and 2 answered, 3 to 6 met by silence, 7 answered again; STOP during query 8. The probe
+    // is query 0.
+    pack->onRequest = [&](const QByteArray& payload, int before) {
+      if (kindOf(payload) != poll) return;
+      sim::Faults faults;
+      faults.silent = before >= 3 && before <= 6;
+      adapter->setFaults(faults);
+      if (before == 8) click();
+    };
+    configure(0);
+    rig.controls.setChecked(link::ctl::CheckBoxLogFileSave, true);
+    click();
+    waitForEnd();
+    adapter->setFaults({});
+
+    const QStringList logs = QDir(folder.path() + "/Monitor_Log").entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile file(folder.path() + "/Monitor_Log/" + logs.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The header and the three answered cycles.
+    EXPECT_EQ(file.readAll().count("\r\n"), 1 + 3);
+    expectStopped();
+  }
+}
+
 TEST_F(MonitorRoad, CanRunPollsUntilStop) {
   test::ScopedCurrentFolder folder;
   ASSERT_TRUE(folder.entered());
