@@ -169,13 +169,15 @@ void CanWriteBarcodeWorker(link::Link& link, mainwindow::MainState& state) {
   }
 }
 
-int32_t StoreBarcodeModeENG(mainwindow::MainState& state, int itemIndex) {
+int32_t StoreBarcodeModeENG(mainwindow::MainState& state, int itemIndex, bool* written) {
   const QString path = mainwindow::EvtIniPath();
   // Only into the line's own file: one made here would hold this key alone, a Function Test setting that tests
   // nothing. A file that cannot be written keeps what it holds; the field then takes that.
+  bool ok = true;
   if (mainwindow::EvtIniExists()) {
-    platform::writeProfileString(path, "Set", "BarcodeModeENG", QByteArray::number(itemIndex));
+    ok = platform::writeProfileString(path, "Set", "BarcodeModeENG", QByteArray::number(itemIndex));
   }
+  if (written != nullptr) *written = ok;
   const QByteArray value = platform::readProfileString(path, "Set", "BarcodeModeENG", "-1");
   const int32_t mode = platform::profileInteger(value).value_or(-1);
   state.records.EVT_TEST_SET.with([&](mainwindow::EvtTestSet& set) { set.BarcodeModeENG = mode; });
@@ -191,7 +193,9 @@ CanBarcodeCommands::CanBarcodeCommands(link::Link& link, mainwindow::MainState& 
 
 void CanBarcodeCommands::RadioGroupBarcodeSelectClick() {
   controls_.setEnabled(c::GroupBox34, true);
-  StoreBarcodeModeENG(state_, controls_.itemIndex(c::RadioGroupBarcodeSelect));
+  bool written = false;
+  StoreBarcodeModeENG(state_, controls_.itemIndex(c::RadioGroupBarcodeSelect), &written);
+  if (!written) controls_.setPanel(c::StatusBarView, 2, QString::fromLatin1(kEvtIniNotWrittenText));
 }
 
 void CanBarcodeCommands::SpdBtn_Barcode32_RClick() {

@@ -44,8 +44,11 @@ void CanWriteBarcodeWorker(link::Link& link, mainwindow::MainState& state);
 // The choice written as [Set] BarcodeModeENG into EVT.ini in the current folder, in place, every other byte of
 // the file kept, when that file exists (none is made); then read back into EVT_TEST_SET (-1 when the value read
 // is no integer or the key or the file is missing).
-// Returns the value stored.
-int32_t StoreBarcodeModeENG(mainwindow::MainState& state, int itemIndex);
+// Returns the value stored; *written (when given) says whether an existing file that should take the choice
+// failed to (false only then).
+int32_t StoreBarcodeModeENG(mainwindow::MainState& state, int itemIndex, bool* written = nullptr);
+// StatusBarView panel 2 when the choice could not be written.
+inline constexpr char kEvtIniNotWrittenText[] = "  EVT.ini cannot be written.";
 
 class CanBarcodeCommands {
  public:

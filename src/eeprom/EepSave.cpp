@@ -1,8 +1,9 @@
 #include "eeprom/EepSave.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qv::eeprom {
 
@@ -63,11 +64,11 @@ EepSaveResult SaveEepromLog(const QString& exeFolder, const QString& saveName, c
   QStringList written;
   for (size_t i = 0; i < pages.size(); ++i) {
     const QString path = result.folder + "/" + stem + "_" + kPages[i] + ".txt";
-    QSaveFile file(path);
-    const QByteArray bytes = EepPageFileBytes(pages[i]);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const platform::FileWrite write =
+        platform::writeWholeFile(path, EepPageFileBytes(pages[i]), platform::Existing::Keep);
+    if (!write.ok) {
       for (const QString& done : written) QFile::remove(done);
-      result.error = "cannot write " + QFileInfo(path).fileName();
+      result.error = "cannot write " + QFileInfo(path).fileName() + " (" + write.error + ")";
       return result;
     }
     written << path;
@@ -89,23 +90,27 @@ QByteArray ProtectLogHeader() {
   return line + "\r\n";
 }
 
-std::unique_ptr<QFile> CreateProtectLog(const QString& exeFolder, const QDateTime& stamp) {
+std::unique_ptr<QFile> CreateProtectLog(const QString& exeFolder, const QDateTime& stamp, QString* error) {
+  const auto fail = [error](const QString& what) -> std::unique_ptr<QFile> {
+    if (error != nullptr) *error = what;
+    return nullptr;
+  };
   const QString run = "UART_" + stampText(stamp);
   const QString folder = exeFolder + run;
-  if (!QDir().mkpath(folder)) return nullptr;
+  if (!QDir().mkpath(folder)) return fail("cannot make the folder " + folder);
   for (int n = 1; n < kMaxNumber; ++n) {
-    auto file = std::make_unique<QFile>(folder + "/" + run + "_Protectlog_" + QString::number(n) + ".csv");
-    if (file->exists()) continue;
-    // NewOnly: an earlier log is never replaced.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return nullptr;
-    const QByteArray header = ProtectLogHeader();
-    if (file->write(header) != header.size() || !file->flush()) {
-      file->remove();
-      return nullptr;
-    }
+    const QString path = folder + "/" + run + "_Protectlog_" + QString::number(n) + ".csv";
+    if (QFileInfo::exists(path)) continue;
+    // The header appears whole or not at all, and an earlier log is never replaced.
+    const platform::FileWrite write = platform::writeWholeFile(path, ProtectLogHeader(), platform::Existing::Keep);
+    if (write.nameTaken) continue;
+    if (!write.ok) return fail("cannot write " + path + " (" + write.error + ")");
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+      return fail("cannot open " + path);
     return file;
   }
-  return nullptr;
+  return fail("no free file name in " + folder);
 }
 
 }  // namespace qv::eeprom

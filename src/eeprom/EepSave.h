@@ -31,8 +31,9 @@ struct EepSaveResult {
 
 // The four pages (Header, Protect, LEAD, LAST, in this order) into exeFolder/EEPROM_Log/<save name>/, each named
 // <save name>_<yyyymmdd_hhnnss>_<page>.txt. An earlier save's files are never replaced: a save in the same
-// second takes the next free number after the stamp. Each file is written whole under a temporary name and
-// then renamed into place; on a failure the files of this save written so far are removed again.
+// second takes the next free number after the stamp. Each file is written whole under a temporary name, flushed
+// to the disk and then renamed into place; on a failure the files of this save written so far are removed again
+// and the error names the file and the reason.
 EepSaveResult SaveEepromLog(const QString& exeFolder, const QString& saveName, const QDateTime& stamp,
                             const std::array<QStringList, 4>& pages);
 
@@ -40,7 +41,8 @@ EepSaveResult SaveEepromLog(const QString& exeFolder, const QString& saveName, c
 QByteArray ProtectLogHeader();
 
 // Creates exeFolder/UART_<stamp>/UART_<stamp>_Protectlog_<n>.csv with its header line, n = 1 or, when an
-// earlier log of the same second is there, the next free number. nullptr when it could not be made.
-std::unique_ptr<QFile> CreateProtectLog(const QString& exeFolder, const QDateTime& stamp);
+// earlier log of the same second is there, the next free number. nullptr when it could not be made, and then
+// *error (when given) says why; no part of a header is left behind.
+std::unique_ptr<QFile> CreateProtectLog(const QString& exeFolder, const QDateTime& stamp, QString* error = nullptr);
 
 }  // namespace qv::eeprom

@@ -326,7 +326,9 @@ void TFormEEPROM::ReadBlock(link::Link& link, EepList list) {
   controls_.addItem(memo, answered ? "Total Package Number :   " + QString::number(count) : kTimeOutLine);
   if (!answered || count == 0) return;
   if (list == EepList::Protect) {
-    protectLog_ = CreateProtectLog(link::ExeDirectory(), platform::now());
+    QString error;
+    protectLog_ = CreateProtectLog(link::ExeDirectory(), platform::now(), &error);
+    if (protectLog_ == nullptr) controls_.setText(ctl::LabelEEPSaveResult, "Protect log failed: " + error);
   }
   const uint32_t first = controls_.checked(ctl::CheckBoxEEPReadLast10) && count >= 10 ? count - 9 : 1;
   for (uint32_t number = first; number <= count && !stop_.load(); ++number) readRecord(link, list, number);

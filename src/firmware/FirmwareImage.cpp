@@ -1,7 +1,8 @@
 #include "firmware/FirmwareImage.h"
 
+#include "platform/Files.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -11,6 +12,8 @@ namespace qv::firmware {
 namespace {
 
 constexpr int kMaxLines = 65535;
+// What is read of the digest file: the digest is its first 32 characters.
+constexpr qint64 kMd5ReadBytes = 1024;
 constexpr int kMaxFieldsPerLine = 255;
 // A binary spanning more than this is not what a pack's flash holds; it is not built.
 constexpr qint64 kMaxBinarySpan = 256LL * 1024 * 1024;
@@ -66,13 +69,16 @@ QString checkRecord(const QByteArray& line, int number, int* type) {
 LoadedImage ReadImageFile(const QString& path) {
   LoadedImage image;
   image.path = path;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return image;
-  image.state = LoadedImage::State::ReadFailed;
-  if (file.size() > kMaxImageBytes) return image;
-  QByteArray bytes = file.read(kMaxImageBytes + 1);
-  if (file.error() != QFileDevice::NoError || bytes.size() > kMaxImageBytes) return image;
-  image.bytes = std::move(bytes);
+  // Only a regular file: the open of a named pipe would wait for a writer, and the program's end with it.
+  platform::FileRead read = platform::readRegularFile(path, kMaxImageBytes);
+  switch (read.state) {
+    case platform::FileRead::State::Missing:
+    case platform::FileRead::State::NotRegular: return image;
+    case platform::FileRead::State::Failed:
+    case platform::FileRead::State::TooLarge: image.state = LoadedImage::State::ReadFailed; return image;
+    case platform::FileRead::State::Read: break;
+  }
+  image.bytes = std::move(read.bytes);
   image.state = LoadedImage::State::Read;
   return image;
 }
@@ -225,9 +231,10 @@ QString Md5SidePath(const QString& imagePath) {
 }
 
 QString ReadImageMd5File(const QString& imagePath) {
-  QFile file(Md5SidePath(imagePath));
-  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("<none>");
-  QByteArray text = file.read(1024);
+  const platform::FileRead read =
+      platform::readRegularFile(Md5SidePath(imagePath), kMd5ReadBytes, platform::Longer::Cut);
+  if (!read.ok()) return QStringLiteral("<none>");
+  QByteArray text = read.bytes;
   if (const qsizetype zero = text.indexOf('\0'); zero >= 0) text.truncate(zero);
   return QString::fromLatin1(text.left(32));
 }

@@ -2,12 +2,17 @@
 
 #include "mainwindow/MainFormControls.h"
 #include "platform/Checks.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
 
 namespace qv::mainwindow {
 namespace {
@@ -52,49 +57,134 @@ struct LineReader {
   void reset() { *this = LineReader{}; }
 };
 
+// What one scan of the table found for a key.
+struct Scan {
+  bool matched = false;
+  QByteArray keyText;
+  QByteArray valueText;
+  QByteArray found;
+  int32_t linesRead = 0;
+};
+
+std::atomic<uint64_t> g_tableReads{0};
+
+Scan scanTable(QFile& file, const QByteArray& wanted) {
+  g_tableReads.fetch_add(1, std::memory_order_relaxed);
+  Scan scan;
+  LineReader line;
+  int lineNumber = 0;
+  // The rest of the line cannot match (the header; a key that is no prefix of the wanted one; an overlong field):
+  // it is passed over to its LF.
+  bool hopeless = false;
+  constexpr qint64 kChunk = 64 * 1024;
+  QByteArray chunk(kChunk, Qt::Uninitialized);
+  qint64 n = 0;
+  while (!scan.matched && (n = file.read(chunk.data(), kChunk)) > 0) {
+    for (qint64 i = 0; i < n; ++i) {
+      if (hopeless) {
+        const void* lf = std::memchr(chunk.constData() + i, '\n', static_cast<size_t>(n - i));
+        if (lf == nullptr) break;
+        i = static_cast<const char*>(lf) - chunk.constData();
+      }
+      const char c = chunk[i];
+      if (c == ' ' || c == '\t' || c == '\r') continue;
+      if (c == '\n') {
+        ++scan.linesRead;
+        if (lineNumber++ > 0 && !hopeless && line.matches(wanted, &scan.found)) {
+          scan.matched = true;
+          break;
+        }
+        line.reset();
+        hopeless = false;
+        continue;
+      }
+      if (lineNumber == 0) {
+        hopeless = true;
+        continue;
+      }
+      const bool inKey = !line.pastComma;
+      line.take(c);
+      const qsizetype k = line.keyText.size();
+      if (line.overlong) {
+        hopeless = true;
+      } else if (inKey && !line.pastComma) {
+        hopeless = k > wanted.size() || line.keyText[k - 1] != wanted[k - 1];
+      } else if (inKey) {
+        hopeless = k == 0;  // the comma after an empty key
+      }
+    }
+  }
+  // A last line without its LF is a line all the same.
+  if (!scan.matched && lineNumber > 0 && !hopeless) scan.matched = line.matches(wanted, &scan.found);
+  if (scan.matched) {
+    scan.keyText = line.keyText;
+    scan.valueText = line.valueText;
+  }
+  return scan;
+}
+
+// The scans of the table as it was when they were made, by key: a pack's key is looked up twice a cycle, every
+// cycle, and a table of a hundred megabytes took seconds a scan. A table changed since is read again.
+struct ScanCache {
+  std::mutex mutex;
+  QString path;
+  platform::FileStamp stamp;
+  std::map<QByteArray, Scan> scans;
+};
+
+ScanCache& scanCache() {
+  static ScanCache cache;
+  return cache;
+}
+
+constexpr size_t kMaxCachedKeys = 16;
+
+Scan lookupScan(const QString& name, const QByteArray& wanted) {
+  const QString path = QFileInfo(name).absoluteFilePath();
+  const std::optional<platform::FileStamp> before = platform::regularFileStamp(path);
+  ScanCache& cache = scanCache();
+  if (before && before->settled) {
+    const std::lock_guard lock(cache.mutex);
+    if (cache.path == path && cache.stamp.sameFile(*before)) {
+      if (const auto it = cache.scans.find(wanted); it != cache.scans.end()) return it->second;
+    }
+  }
+  // Only a regular file is opened: a named pipe would keep the open waiting.
+  QFile file(name);
+  if (!before || !file.open(QIODevice::ReadOnly)) return {};
+  const Scan scan = scanTable(file, wanted);
+  file.close();
+  const std::optional<platform::FileStamp> after = platform::regularFileStamp(path);
+  if (before->settled && after && after->sameFile(*before)) {
+    const std::lock_guard lock(cache.mutex);
+    if (cache.path != path || !cache.stamp.sameFile(*before) || cache.scans.size() >= kMaxCachedKeys) {
+      cache.scans.clear();
+      cache.path = path;
+      cache.stamp = *before;
+    }
+    cache.scans[wanted] = scan;
+  }
+  return scan;
+}
+
 int lookupInto(BatteryLookup& b, const QString& name, const QByteArray& wanted) {
   // A file read takes as long as the disk does: never while others wait for the exchange or the store.
   QV_CHECK(!platform::checks::holds(platform::checks::Lock::Exchange),
            "no file read of a table under the exchange lock");
   QV_CHECK(!platform::checks::holds(platform::checks::Lock::Store), "no file read of a table under the store's lock");
-  QFile file(name);
-  bool matched = false;
-  LineReader line;
-  QByteArray found;
-  if (file.open(QIODevice::ReadOnly)) {
-    int lineNumber = 0;
-    char c = 0;
-    while (file.getChar(&c)) {
-      if (c == ' ' || c == '\t' || c == '\r') continue;
-      if (c == '\n') {
-        ++b.linesRead;
-        if (lineNumber++ > 0 && line.matches(wanted, &found)) {
-          matched = true;
-          break;
-        }
-        line.reset();
-        continue;
-      }
-      if (lineNumber > 0) line.take(c);
-    }
-    // A last line without its LF is a line all the same.
-    if (!matched && lineNumber > 0) matched = line.matches(wanted, &found);
-  }
-  if (matched) {
-    b.keyText = line.keyText;
-    b.valueText = line.valueText;
-    b.foundValue = found;
-  } else {
-    b.keyText.clear();
-    b.valueText.clear();
-    b.foundValue.clear();
-  }
-  return matched ? 1 : 0;
+  const Scan scan = lookupScan(name, wanted);
+  b.linesRead += scan.linesRead;
+  b.keyText = scan.keyText;
+  b.valueText = scan.valueText;
+  b.foundValue = scan.found;
+  return scan.matched ? 1 : 0;
 }
 
 }  // namespace
 
 bool CapacityFileExists(const QString& name) { return QFileInfo(name).isFile(); }
+
+uint64_t CapacityTableReads() { return g_tableReads.load(std::memory_order_relaxed); }
 
 int LookupCsvValue(Guarded<BatteryLookup>& battery, const QString& name, const QByteArray& wantedKey) {
   return battery.with([&](BatteryLookup& b) { return lookupInto(b, name, wantedKey); });

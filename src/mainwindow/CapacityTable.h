@@ -1,7 +1,8 @@
 #pragma once
 // The capacity table "VM_CAP.CSV": the battery energy in Wh of a pack, keyed by the beginning of its firmware id
-// (UR) or barcode (CAN). The program only reads it, afresh for every lookup, and never under the exchange lock or
-// the store's lock (a reader decodes after its exchange).
+// (UR) or barcode (CAN). The program only reads it, never under the exchange lock or the store's lock (a reader
+// decodes after its exchange). A key's lookup is read from the file once and kept while the file stays the same
+// (same file, size, modification and change times): a large table costs one read, not one per cycle.
 //
 // As the reader takes the file: lines end with LF; every space, TAB and CR is dropped wherever it stands; the
 // first line is a header and never matches; on a later line the characters before the first comma are the key
@@ -16,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +32,9 @@ bool CapacityFileExists(const QString& name);
 // texts) of the state hold the matching line's; after 0 those texts are empty. The lines-read count grows by
 // the LF bytes read. A file that cannot be opened gives 0.
 int LookupCsvValue(Guarded<BatteryLookup>& battery, const QString& name, const QByteArray& wantedKey);
+
+// How many times a table file was read through since the program started.
+uint64_t CapacityTableReads();
 
 // 1 when the line matches the wanted key (both keys non-empty, the line key a prefix of the wanted key, the
 // value an energy); then *found := the line's value. Otherwise 0, and *found is left alone.

@@ -43,9 +43,10 @@ QString CellResistanceError::message() const {
 
 CellResistanceLoad ReadCellResistances(QByteArrayView file) {
   CellResistanceLoad load;
+  const platform::Profile profile(file);
   for (; load.cells < static_cast<int>(load.values.size()); ++load.cells) {
     const int cell = load.cells + 1;
-    const QByteArray text = platform::profileValue(file, kSection, keyOf(cell), "0");
+    const QByteArray text = profile.value(kSection, keyOf(cell), "0");
     const std::optional<int32_t> number = platform::profileInteger(text);
     if (!number) {
       load.error = CellResistanceError{false, cell, text};

@@ -166,7 +166,8 @@ QString EvtIniError::message() const {
 std::vector<QByteArray> EvtIniTexts(QByteArrayView file) {
   std::vector<QByteArray> texts;
   texts.reserve(std::size(kKeys));
-  for (const EvtIniKey& key : kKeys) texts.push_back(platform::profileValue(file, key.section, key.key, key.fallback));
+  const platform::Profile profile(file);
+  for (const EvtIniKey& key : kKeys) texts.push_back(profile.value(key.section, key.key, key.fallback));
   return texts;
 }
 

@@ -94,7 +94,18 @@ std::unique_ptr<QFile> createLogFile(const QString& folder, const QString& stem)
 
 }  // namespace
 
-bool MonitorLog::write(const QByteArray& line) { return file_->write(line) == line.size() && file_->flush(); }
+bool MonitorLog::write(const QByteArray& line) {
+  if (failed_) return false;
+  if (file_->write(line) == line.size() && file_->flush()) {
+    whole_ += line.size();
+    return true;
+  }
+  failed_ = true;
+  // A line cut by a full disk would read as a line of wrong values: the log ends at its last whole line.
+  file_->resize(whole_);
+  file_->close();
+  return false;
+}
 
 void MonitorLog::remove() { file_->remove(); }
 
@@ -129,8 +140,11 @@ std::unique_ptr<MonitorLog> CreateMonitorLog(bool enabled, Controls& controls) {
   return nullptr;
 }
 
-void WriteMonitorLogLine(MonitorLog* log, const Controls& controls) {
-  if (log != nullptr) log->write(MonitorLogLine(platform::now(), controls));
+void WriteMonitorLogLine(MonitorLog* log, Controls& controls) {
+  if (log == nullptr || log->failed()) return;
+  if (!log->write(MonitorLogLine(platform::now(), controls))) {
+    controls.setPanel(ctl::StatusBarView, 2, QString::fromLatin1(kMonitorLogStoppedText));
+  }
 }
 
 }  // namespace qv::mainwindow

@@ -26,25 +26,33 @@ class MonitorLog {
   MonitorLog& operator=(const MonitorLog&) = delete;
 
   QString path() const { return file_->fileName(); }
-  // Writes the line whole and flushes it; false when the file took less.
+  // Writes the line whole and flushes it; false when the file took less. After the first failure the file is
+  // cut back to its last whole line and nothing more is written to it.
   bool write(const QByteArray& line);
+  bool failed() const { return failed_; }
   // Closes and deletes the file: a log that lost its header is no log.
   void remove();
 
  private:
   std::unique_ptr<QFile> file_;
+  qint64 whole_ = 0;  // the size of the lines written whole
+  bool failed_ = false;
 };
 
 // The panel-2 message when logging is on and no log can be created; monitoring goes on without one.
 inline constexpr char kMonitorLogFailedText[] = " Log file can't be created ";
+// The panel-2 message when a line could not be written: the log ends at its last whole line, and monitoring goes
+// on without it.
+inline constexpr char kMonitorLogStoppedText[] = " Log file can't be written: logging stopped ";
 
 // Not enabled: nothing is created. Otherwise creates the folder when needed and a log whose name is taken from
 // the local time (the number after "_log_" counts up from 0 past any file of the same name, so no log replaces
 // another) and writes its header. When it cannot, says so in StatusBarView panel 2 and returns nothing.
 std::unique_ptr<MonitorLog> CreateMonitorLog(bool enabled, Controls& controls);
 
-// Appends one data line built from the controls, stamped with one clock reading. No log: nothing.
-void WriteMonitorLogLine(MonitorLog* log, const Controls& controls);
+// Appends one data line built from the controls, stamped with one clock reading. No log, or one that failed:
+// nothing. The first line that cannot be written is said in StatusBarView panel 2.
+void WriteMonitorLogLine(MonitorLog* log, Controls& controls);
 
 // The time column: "hh:mm:ss.zzz" (hour 00 to 23, milliseconds with leading zeros) of one clock reading.
 QString FormatLogTime(const QDateTime& stamp);

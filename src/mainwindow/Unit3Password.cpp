@@ -31,7 +31,10 @@ FormDef PassWordFormDef() {
 
 bool UnlockEngineeringMode(Controls& controls) {
   const QString path = platform::currentFolderFile(QString::fromLatin1(kSafeInfoFile));
-  if (!platform::writeProfileString(path, kSafeInfoSection, kSafeInfoKey, kSafeInfoMarker)) return false;
+  if (!platform::writeProfileString(path, kSafeInfoSection, kSafeInfoKey, kSafeInfoMarker)) {
+    controls.setPanel(ctl::StatusBarView, 2, QString::fromLatin1(kSafeInfoNotWrittenText));
+    return false;
+  }
   // The window keeps its size and RUN and EXIT their places: this layout has room for the cell group and the
   // page area from the start, so the unlock only shows what it unlocks.
   controls.setVisible(ctl::FormMain, true);

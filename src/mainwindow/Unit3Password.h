@@ -16,8 +16,9 @@ inline constexpr char kSafeInfoSection[] = "SafeInfo";
 inline constexpr char kSafeInfoKey[] = "Key";
 inline constexpr char kSafeInfoMarker[] = "T3e!k9W#pL2@vR7$mZ5%qB8^xN1&cF4*hJ6(sD0)gY-yU+aK=oH[iM]uP;wG:bV,";
 
-// Writes the marker and, when it was written, shows the engineering view. False, with nothing changed, when
-// the file cannot be written.
+// Writes the marker and, when it was written, shows the engineering view. False, with the file unchanged and
+// kSafeInfoNotWrittenText in StatusBarView panel 2, when the file cannot be written.
+inline constexpr char kSafeInfoNotWrittenText[] = "  SafeInfo.ini cannot be written.";
 bool UnlockEngineeringMode(Controls& controls);
 
 class TFormPassWord : public DeclaredForm {

@@ -1,11 +1,13 @@
 #include "platform/Ini.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace qv::platform {
@@ -50,10 +52,13 @@ struct Line {
   // clang-format on
 };
 
+std::atomic<uint64_t> g_walks{0};
+
 // Walks the file line by line; parsing never looks past the bytes it was given.
 class Lines {
  public:
   explicit Lines(QByteArrayView file) : file_(file) {
+    g_walks.fetch_add(1, std::memory_order_relaxed);
     // A byte-order mark that an editor put in front of the first line is no part of it.
     if (file_.startsWith("\xEF\xBB\xBF")) pos_ = 3;
   }
@@ -165,20 +170,63 @@ QByteArray lineEndOf(QByteArrayView file) {
 
 }  // namespace
 
-QByteArray profileValue(QByteArrayView file, QByteArrayView section, QByteArrayView key, QByteArrayView fallback,
-                        int bufferSize) {
-  const Found found = find(file, trimmed(section), trimmed(key));
-  if (!found.entry) {
-    // The default is a C string: it ends at its first zero byte, and its trailing blanks are those before it.
-    if (const qsizetype zero = fallback.indexOf('\0'); zero >= 0) fallback = fallback.first(zero);
-    qsizetype e = fallback.size();
-    while (e > 0 && isBlank(fallback[e - 1])) --e;
-    return cut(fallback.first(e).toByteArray(), bufferSize);
-  }
-  QByteArrayView value = file.sliced(found.entry->value.from, found.entry->value.to - found.entry->value.from);
+namespace {
+
+QByteArray fallbackValue(QByteArrayView fallback, int bufferSize) {
+  // The default is a C string: it ends at its first zero byte, and its trailing blanks are those before it.
+  if (const qsizetype zero = fallback.indexOf('\0'); zero >= 0) fallback = fallback.first(zero);
+  qsizetype e = fallback.size();
+  while (e > 0 && isBlank(fallback[e - 1])) --e;
+  return cut(fallback.first(e).toByteArray(), bufferSize);
+}
+
+QByteArray entryValue(QByteArrayView file, Span span, int bufferSize) {
+  QByteArrayView value = file.sliced(span.from, span.to - span.from);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.sliced(1, value.size() - 2);
   return cut(value.toByteArray(), bufferSize);
+}
+
+// Section and key as one text that names them without regard to case; no name holds a line end.
+QByteArray entryName(QByteArrayView section, QByteArrayView key) {
+  QByteArray name;
+  name.reserve(section.size() + key.size() + 1);
+  for (char c : section) name += asciiLower(c);
+  name += '\n';
+  for (char c : key) name += asciiLower(c);
+  return name;
+}
+
+}  // namespace
+
+QByteArray profileValue(QByteArrayView file, QByteArrayView section, QByteArrayView key, QByteArrayView fallback,
+                        int bufferSize) {
+  const Found found = find(file, trimmed(section), trimmed(key));
+  if (!found.entry) return fallbackValue(fallback, bufferSize);
+  return entryValue(file, found.entry->value, bufferSize);
+}
+
+Profile::Profile(QByteArrayView file) : file_(file) {
+  Lines lines(file_);
+  Line line;
+  bool inSection = false;
+  QByteArrayView section;
+  while (lines.next(&line)) {
+    if (line.kind == Line::Section) {
+      inSection = true;
+      section = lines.text(line.name);
+      continue;
+    }
+    if (!inSection || line.kind != Line::Entry) continue;
+    // The first entry of a name in file order wins, whichever of the sections of that name holds it.
+    entries_.try_emplace(entryName(section, lines.text(line.name)), line.value.from, line.value.to);
+  }
+}
+
+QByteArray Profile::value(QByteArrayView section, QByteArrayView key, QByteArrayView fallback, int bufferSize) const {
+  const auto found = entries_.find(entryName(trimmed(section), trimmed(key)));
+  if (found == entries_.end()) return fallbackValue(fallback, bufferSize);
+  return entryValue(file_, {found->second.first, found->second.second}, bufferSize);
 }
 
 std::optional<QByteArray> withProfileValue(QByteArrayView file, QByteArrayView section, QByteArrayView key,
@@ -211,6 +259,8 @@ std::optional<QByteArray> withProfileValue(QByteArrayView file, QByteArrayView s
   return out;
 }
 
+uint64_t profileWalks() { return g_walks.load(std::memory_order_relaxed); }
+
 std::optional<int32_t> profileInteger(QByteArrayView text) {
   qsizetype i = 0;
   const bool negative = !text.isEmpty() && text[0] == '-';
@@ -228,10 +278,9 @@ std::optional<int32_t> profileInteger(QByteArrayView text) {
 }
 
 std::optional<QByteArray> readProfileFile(const QString& path) {
-  if (!fileExists(path)) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
+  FileRead read = readRegularFile(path, kMaxProfileFileBytes);
+  if (!read.ok()) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 QByteArray readProfileString(const QString& path, QByteArrayView section, QByteArrayView key, QByteArrayView fallback,
@@ -251,13 +300,7 @@ bool writeProfileString(const QString& path, QByteArrayView section, QByteArrayV
   const std::optional<QByteArray> after = withProfileValue(before, section, key, value);
   if (!after) return false;
   if (info.exists() && *after == before) return true;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(*after) != after->size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return writeWholeFile(path, *after).ok;
 }
 
 QString currentFolderFile(const QString& name) { return QDir::current().filePath(name); }

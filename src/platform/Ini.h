@@ -21,7 +21,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 
 namespace qv::platform {
 
@@ -33,10 +35,27 @@ inline constexpr int kProfileBufferSize = 512;
 QByteArray profileValue(QByteArrayView file, QByteArrayView section, QByteArrayView key, QByteArrayView fallback,
                         int bufferSize = kProfileBufferSize);
 
+// An INI file's bytes parsed once, for many values: each value is what profileValue gives for the same bytes,
+// which must outlive it.
+class Profile {
+ public:
+  explicit Profile(QByteArrayView file);
+  QByteArray value(QByteArrayView section, QByteArrayView key, QByteArrayView fallback,
+                   int bufferSize = kProfileBufferSize) const;
+
+ private:
+  QByteArrayView file_;
+  std::map<QByteArray, std::pair<qsizetype, qsizetype>> entries_;  // the value's bytes of each entry name
+};
+
 // The file's bytes after setting [section] key to value; nothing when the names or the value cannot be written
 // as one line (an empty name, a line break or zero byte anywhere, a ']' in the section or '=' in the key).
 std::optional<QByteArray> withProfileValue(QByteArrayView file, QByteArrayView section, QByteArrayView key,
                                            QByteArrayView value);
+
+// How many times bytes of a file were walked through from their start, by a lookup or a parse; a load that
+// reads many values of one file walks it once.
+uint64_t profileWalks();
 
 // The same over a file. A file that is missing or cannot be read gives the default.
 QByteArray readProfileString(const QString& path, QByteArrayView section, QByteArrayView key, QByteArrayView fallback,
@@ -50,7 +69,9 @@ bool writeProfileString(const QString& path, QByteArrayView section, QByteArrayV
 // value.
 std::optional<int32_t> profileInteger(QByteArrayView text);
 
-// The file's bytes, or nothing when it is missing or cannot be read.
+// The file's bytes, or nothing when it is missing, no regular file, larger than kMaxProfileFileBytes or cannot
+// be read.
+inline constexpr qint64 kMaxProfileFileBytes = 1LL << 30;
 std::optional<QByteArray> readProfileFile(const QString& path);
 
 // The path of a file of that name in the current folder, as it is at the time of the call.

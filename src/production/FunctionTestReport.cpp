@@ -1,5 +1,6 @@
 #include "production/FunctionTestReport.h"
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -65,29 +66,18 @@ QByteArray ReportBytes(const QStringList& lines) {
 
 namespace {
 
-// Writes a file of its own beside the report and moves it to the first free name, so that the report is whole
-// when it appears and no earlier report is replaced.
+// Writes the report whole under the first free name, so that it is whole when it appears and no earlier report
+// is replaced.
 bool writeNew(const QString& folder, const QString& stem, const QByteArray& bytes, QString* path) {
-  QFile part(folder + QLatin1Char('/') + QLatin1Char('.') + stem + QStringLiteral(".part"));
-  for (int n = 2; part.exists(); ++n) {
-    part.setFileName(folder + QStringLiteral("/.%1.%2.part").arg(stem).arg(n));
-  }
-  if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  const bool written = part.write(bytes) == bytes.size() && part.flush();
-  part.close();
-  if (!written) {
-    part.remove();
-    return false;
-  }
   for (int n = 1; n < 10000; ++n) {
     *path = folder + QLatin1Char('/') + stem + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) +
             QStringLiteral(".txt");
     if (QFile::exists(*path)) continue;
-    // rename refuses a name that exists, so a report that appeared meanwhile is kept too.
-    if (part.rename(*path)) return true;
-    if (!QFile::exists(*path)) break;
+    const platform::FileWrite write = platform::writeWholeFile(*path, bytes, platform::Existing::Keep);
+    if (write.ok) return true;
+    // A report that appeared meanwhile is kept: the next name.
+    if (!write.nameTaken) return false;
   }
-  part.remove();
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow/EvtIni.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/Unit1MainForm.h"
+#include "platform/Ini.h"
 #include "sim/SimSetups.h"
 #include "support/CurrentFolder.h"
 
@@ -74,6 +75,19 @@ TEST_F(EvtIni, TheMainWindowsCreationReadsTheFileAndSaysWhereAValueIsNoNumber) {
   EXPECT_EQ(c.panel(ctl::StatusBarView, 2),
             QStringLiteral("  EVT.ini [Check] CellBalance : ''abc'' is not a valid integer value"));
   EXPECT_EQ(tool.state.records.EVT_TEST.snapshot().PackVoltMax, 0);  // after the stop: as at program start
+}
+
+// The start and each test start read the file once and walk its lines once, not once per key: a large file
+// would otherwise hold the start, with no window, for as many walks as there are keys.
+TEST_F(EvtIni, ALoadWalksTheFileOnce) {
+  QByteArray padding;
+  for (int i = 0; i < 1000; ++i) padding += "Note" + QByteArray::number(i) + "=x\r\n";
+  writeIni("[Set]\r\nBarcodeModeENG=1\r\n" + padding + "[Check]\r\nT1=20\r\n");
+  const uint64_t before = platform::profileWalks();
+  EXPECT_FALSE(load());
+  EXPECT_EQ(platform::profileWalks() - before, 1u);
+  EXPECT_EQ(set().BarcodeModeENG, 1);
+  EXPECT_EQ(test().T1, 20);
 }
 
 // A file that gives every key a value of its own: each reaches its own field, by its kind.

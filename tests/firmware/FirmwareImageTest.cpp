@@ -9,6 +9,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
 namespace qv {
 namespace {
 
@@ -196,6 +204,34 @@ TEST(FirmwareImage, DigestAndSideFile) {
     md5.close();
     EXPECT_EQ(ReadImageMd5File(image), c.read);
   }
+}
+
+// A named pipe as the image or its digest file: nothing to read, at once. A read that waited for a writer would
+// hold the image worker, and the program's end that joins it, for good; the test ends such a wait itself by
+// opening the pipe for writing after a bound.
+TEST(FirmwareImage, ANamedPipeIsNoImageAndNoDigestAndNoReadWaitsForIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString image = dir.filePath("firmware.hex");
+  const auto bounded = [](const QString& fifo, const std::function<void()>& read) {
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+    done.wait();
+    return false;
+  };
+  ASSERT_EQ(::mkfifo(QFile::encodeName(image).constData(), 0600), 0);
+  LoadedImage loaded;
+  EXPECT_TRUE(bounded(image, [&] { loaded = ReadImageFile(image); }));
+  EXPECT_FALSE(loaded.usable());
+  EXPECT_EQ(ComputeImageMd5(loaded), "<none>");
+
+  const QString side = Md5SidePath(image);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(side).constData(), 0600), 0);
+  QString digest;
+  EXPECT_TRUE(bounded(side, [&] { digest = ReadImageMd5File(image); }));
+  EXPECT_EQ(digest, "<none>");
 }
 
 TEST(FirmwareImage, DigestsAgreeOnTheirFirstSixteenCharacters) {

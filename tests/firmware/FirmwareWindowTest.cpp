@@ -2,6 +2,7 @@
 // enforced, a cancelled dialog, and the way back to the main window.
 
 #include "UpgradeRig.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -64,35 +65,59 @@ TEST(FirmwareWindow, EachChoiceAddsItsComparisonUnderTheEarlierOnes) {
   EXPECT_EQ(r.memo().mid(expected.size()), block("<none>", "<none>", false));
 }
 
-// An image on a slow medium (a pipe, here, whose reader waits for its writer): the read happens on a worker, with
-// the window's buttons off until its verdict, so the window keeps answering meanwhile.
+// The image is read on a worker, with the window's buttons off until its verdict, so the window keeps answering
+// meanwhile: the worker's first change to the window (its first memo line, after the read) finds them off.
 TEST(FirmwareWindow, TheImageIsReadAndHashedOnAWorkerWithTheButtonsOff) {
   test::UpgradeRig r;
-  const QString path = r.dir.filePath("slow.hex");
-  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-  bool readByAWorker = false;
-  std::vector<bool> enabledDuringTheRead;
-  std::thread writer([&] {
-    // Opening the write end waits for whoever opens the read end: the image read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-    readByAWorker = r.rig.services.workers.running("ReadImageThread") == 1;
-    for (Control c : {ctl::btnFirmwareSelect, ctl::btnFirmwareUpgrade, ctl::btnGetBootloaderVersion,
-                      ctl::SpdBtn_FirmwareUpgradeExit})
-      enabledDuringTheRead.push_back(r.controls().enabled(c));
-    if (fd >= 0) {
-      EXPECT_EQ(::write(fd, kImage.constData(), static_cast<size_t>(kImage.size())), kImage.size());
-      ::close(fd);
+  const QString path = r.writeFile("image.hex", kImage);
+  struct Watch : Controls::Observer {
+    Controls* controls = nullptr;
+    std::thread::id chooser = std::this_thread::get_id();
+    bool sawWorker = false;  // written on the store's (recursive) lock only
+    std::vector<bool> enabled;
+    void controlsChanged() override {
+      controls->takeChanged();  // so that the next change is told too
+      if (std::this_thread::get_id() == chooser || sawWorker) return;
+      sawWorker = true;
+      for (Control c : {ctl::btnFirmwareSelect, ctl::btnFirmwareUpgrade, ctl::btnGetBootloaderVersion,
+                        ctl::SpdBtn_FirmwareUpgradeExit})
+        enabled.push_back(controls->enabled(c));
     }
-  });
+  } watch;
+  watch.controls = &r.controls();
+  r.controls().setObserver(&watch);
   r.window.ChooseImage(path);
-  writer.join();
   r.rig.services.workers.joinAll();
-  EXPECT_TRUE(readByAWorker);
-  EXPECT_EQ(enabledDuringTheRead, std::vector<bool>(4, false));
+  r.controls().setObserver(nullptr);
+  EXPECT_TRUE(watch.sawWorker);
+  EXPECT_EQ(watch.enabled, std::vector<bool>(4, false));
   EXPECT_EQ(r.memo(), block(kDigest, "<none>", false));
   ASSERT_NE(r.window.image(), nullptr);
   EXPECT_EQ(r.window.image()->bytes, kImage);
   EXPECT_TRUE(r.controls().enabled(ctl::btnFirmwareUpgrade));
+  EXPECT_TRUE(r.controls().enabled(ctl::SpdBtn_FirmwareUpgradeExit));
+}
+
+// A named pipe chosen as the image (or beside it as its digest) is no image: nothing waits for a writer, the
+// buttons come back, and the program's end is not held by the read.
+TEST(FirmwareWindow, ANamedPipeIsNoImageAndHoldsNothing) {
+  test::UpgradeRig r;
+  const QString path = r.dir.filePath("pipe.hex");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(r.dir.filePath("pipe.md5")).constData(), 0600), 0);
+  r.window.ChooseImage(path);
+  // Bounded: a read waiting for a writer is let go by opening the pipe for writing, and the test fails.
+  const bool done = test::waitFor([&] { return r.rig.services.workers.running("ReadImageThread") == 0; });
+  if (!done) {
+    for (const char* name : {"pipe.hex", "pipe.md5"}) {
+      const int fd = ::open(QFile::encodeName(r.dir.filePath(name)).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  r.rig.services.workers.joinAll();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(r.memo(), block("<none>", "<none>", false));
+  EXPECT_TRUE(r.controls().enabled(ctl::btnFirmwareSelect));
   EXPECT_TRUE(r.controls().enabled(ctl::SpdBtn_FirmwareUpgradeExit));
 }
 

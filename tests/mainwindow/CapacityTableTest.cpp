@@ -40,6 +40,84 @@ class CapacityTable : public ::testing::Test {
   test::ScopedCurrentFolder folder_;
 };
 
+// A table that stays as it is is read once per key, however many cycles look it up; a change to it is read.
+TEST_F(CapacityTable, ASettledTableIsReadOncePerKeyAndAgainOnceItChanges) {
+  QByteArray lines;
+  for (int i = 0; i < 20000; ++i) lines += "X" + QByteArray::number(i) + ",1\n";
+  const auto settle = [] {
+    QFile f(kCapacityTableFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  };
+  writeLines(lines + "AB,42\n");
+  settle();
+  const uint64_t reads = CapacityTableReads();
+  for (int cycle = 1; cycle <= 5; ++cycle) {
+    EXPECT_EQ(lookup("AB1004"), "42");
+    // The state says what a read would have said, every time.
+    EXPECT_EQ(battery_.snapshot().linesRead, cycle * 20002);
+  }
+  EXPECT_EQ(CapacityTableReads() - reads, 1u);
+  EXPECT_EQ(lookup("ZZ"), "<none>");
+  EXPECT_EQ(lookup("ZZ"), "<none>");
+  EXPECT_EQ(CapacityTableReads() - reads, 2u) << "another key, one more read";
+
+  writeLines(lines + "AB,43\n");  // the same size
+  EXPECT_EQ(lookup("AB1004"), "43");
+  settle();
+  EXPECT_EQ(lookup("AB1004"), "43");
+  const uint64_t settled = CapacityTableReads();
+  EXPECT_EQ(lookup("AB1004"), "43");
+  EXPECT_EQ(CapacityTableReads(), settled);
+
+  ASSERT_TRUE(QFile::remove(kCapacityTableFile));
+  EXPECT_EQ(lookup("AB1004"), "<none>");
+}
+
+// The table's rule read plainly, line by line: the value found and the LFs read up to it.
+std::optional<QByteArray> plainLookup(const QByteArray& file, const QByteArray& wanted, int* lfs) {
+  const QList<QByteArray> lines = file.split('\n');
+  *lfs = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const bool hasLf = i + 1 < lines.size();
+    if (i > 0) {
+      QByteArray line = lines[i];
+      line.replace(' ', "").replace('\t', "").replace('\r', "");
+      const qsizetype comma = line.indexOf(',');
+      const QByteArray key = comma < 0 ? line : line.left(comma);
+      const QByteArray value = comma < 0 ? QByteArray() : line.mid(comma + 1).replace(',', "");
+      QByteArray found;
+      if (key.size() <= 255 && value.size() <= 255 && CsvKeyMatches(wanted, key, value, &found) == 1) {
+        if (hasLf) ++*lfs;
+        return found;
+      }
+    }
+    if (hasLf) ++*lfs;
+  }
+  return std::nullopt;
+}
+
+TEST_F(CapacityTable, AnyTableGivesWhatItsRuleSays) {
+  std::mt19937 random(52);
+  const char alphabet[] = "AB1,,, \t\r\n\n.5-";
+  for (int round = 0; round < 400; ++round) {
+    QByteArray file;
+    const int length = static_cast<int>(random() % 120);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 60 == 0) file += QByteArray(250 + static_cast<int>(random() % 10), random() % 2 ? 'A' : '5');
+      file += alphabet[random() % (sizeof alphabet - 1)];
+    }
+    writeTable(file);
+    for (const QByteArray& key : {QByteArray("AB1"), QByteArray("A"), QByteArray(300, 'A')}) {
+      int lfs = 0;
+      const std::optional<QByteArray> expected = plainLookup(file, key, &lfs);
+      const int32_t before = battery_.snapshot().linesRead;
+      EXPECT_EQ(lookup(key), expected.value_or("<none>")) << file.toHex().toStdString() << " " << key.constData();
+      EXPECT_EQ(battery_.snapshot().linesRead - before, lfs) << file.toHex().toStdString();
+    }
+  }
+}
+
 TEST_F(CapacityTable, MatchesByPrefixFirstLineWinsBlanksDropped) {
   struct Case {
     const char* lines;

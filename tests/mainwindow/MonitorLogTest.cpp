@@ -5,6 +5,7 @@
 #include "platform/Time.h"
 #include "sim/Ur74Pack.h"
 #include "support/BareStore.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +160,31 @@ TEST_F(MonitorLogFiles, NoFolderNoLogAndTheStatusBarSaysSo) {
   blocker.close();
   EXPECT_EQ(CreateMonitorLog(true, controls_), nullptr);
   EXPECT_EQ(controls_.panel(ctl::StatusBarView, 2), kMonitorLogFailedText);
+}
+
+// A disk that fills during a run: the line that did not fit is gone whole, the operator reads in the status bar
+// that the log stopped, and nothing more is written, not even when there is room again.
+TEST_F(MonitorLogFiles, AFullDiskStopsTheLogAtItsLastWholeLineAndSaysSo) {
+  auto log = CreateMonitorLog(true, controls_);
+  ASSERT_NE(log, nullptr);
+  controls_.setText(ctl::EditVCell1, "3311");
+  WriteMonitorLogLine(log.get(), controls_);
+  WriteMonitorLogLine(log.get(), controls_);
+  const QByteArray whole = readAll(log->path());
+  ASSERT_TRUE(whole.endsWith("\r\n"));
+  {
+    // Room for half a line more.
+    test::ScopedFileSizeLimit full(static_cast<rlim_t>(whole.size()) + 20);
+    ASSERT_TRUE(full.active());
+    WriteMonitorLogLine(log.get(), controls_);
+    EXPECT_TRUE(log->failed());
+    EXPECT_EQ(readAll(log->path()), whole);
+    EXPECT_EQ(controls_.panel(ctl::StatusBarView, 2), kMonitorLogStoppedText);
+  }
+  controls_.setPanel(ctl::StatusBarView, 2, QString());
+  WriteMonitorLogLine(log.get(), controls_);
+  EXPECT_EQ(readAll(log->path()), whole);
+  EXPECT_EQ(controls_.panel(ctl::StatusBarView, 2), "") << "said once";
 }
 
 TEST_F(MonitorLogFiles, ThousandCyclesReadBackWithTheHeadersColumns) {

@@ -3,7 +3,9 @@
 
 #include "platform/Ini.h"
 #include "support/CurrentFolder.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,8 @@ TEST(IniRead, CasesOfFiles) {
   };
   for (const Case& c : cases) {
     const QByteArray got = profileValue(c.file, c.section, c.key, "dflt");
+    // A file parsed once for many values gives each the same.
+    EXPECT_EQ(Profile(c.file).value(c.section, c.key, "dflt"), got) << c.file.toStdString();
     if (c.value != nullptr) {
       EXPECT_EQ(got, QByteArray(c.value)) << c.file.toStdString();
     } else {
@@ -168,6 +172,27 @@ TEST(IniFile, AFolderThatCannotBeWrittenLeavesTheFileAsItWas) {
   EXPECT_EQ(readProfileFile(path), QByteArray("[Set]\nBarcodeModeENG=0\n"));
 }
 
+// A disk that takes no more: the write fails, says so, and the file is as it was, byte for byte.
+TEST(IniFile, AFullDiskLeavesTheFileAsItWasAndTheWriteFails) {
+  test::ScopedCurrentFolder folder;
+  ASSERT_TRUE(folder.entered());
+  const QString path = currentFolderFile(QStringLiteral("EVT.ini"));
+  const QByteArray before = "[Set]\r\nBarcodeModeENG=0\r\n[Check]\r\nT1=25\r\n";
+  ASSERT_TRUE(test::ScopedCurrentFolder::write(path, before));
+  bool written = true;
+  {
+    test::ScopedFileSizeLimit full(8);
+    ASSERT_TRUE(full.active());
+    written = writeProfileString(path, "Set", "BarcodeModeENG", "1");
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(readProfileFile(path), before);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"EVT.ini"}) << "nothing left over";
+  // With room again the same write goes through.
+  EXPECT_TRUE(writeProfileString(path, "Set", "BarcodeModeENG", "1"));
+  EXPECT_EQ(readProfileString(path, "Set", "BarcodeModeENG", ""), QByteArray("1"));
+}
+
 TEST(IniInteger, SignedDecimalWithinThirtyTwoBits) {
   struct Case {
     const char* text;
@@ -198,6 +223,13 @@ TEST(IniBytes, AnyBytesGiveAValueOrTheDefault) {
     }
     const QByteArray value = profileValue(file, "Set", "Key", "dflt", 16);
     EXPECT_LE(value.size(), 15);
+    const Profile parsed(file);
+    for (const char* section : {"Set", " sET\t", "S", "Set]"}) {
+      for (const char* key : {"Key", "kEY ", "K", "Key=", ""}) {
+        EXPECT_EQ(parsed.value(section, key, "dflt", 16), profileValue(file, section, key, "dflt", 16))
+            << file.toHex().toStdString() << " [" << section << "] " << key;
+      }
+    }
     EXPECT_FALSE(value.contains('\n') || value.contains('\r') || value.contains('\0'));
 
     const std::optional<QByteArray> after = withProfileValue(file, "Set", "Key", "written");

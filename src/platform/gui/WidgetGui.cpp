@@ -1,13 +1,16 @@
 #include "platform/gui/WidgetGui.h"
 
 #include "platform/Checks.h"
+#include "platform/Files.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -191,16 +194,22 @@ bool WidgetGui::printWindowOnWorker(Control form, std::shared_ptr<QPrinter> prin
   whole->start();
   return drawWindowImage(form, [this, printer = std::move(printer), done = std::move(done), whole](
                                    const QImage& image, double longestSliceMs) mutable {
-    PrintReport report{false, longestSliceMs, 0};
+    PrintReport report{false, longestSliceMs, 0, {}};
     if (image.isNull()) {
       report.wholeMs = msSince(*whole);
       if (done) done(report);
       return;
     }
     try {
-      workers_.start("PrintWindow", [image, printer, done, whole, report]() mutable {
-        report.printed = printImage(image, printer.get());
-        if (!report.printed) std::fprintf(stderr, "printing the window failed\n");
+      workers_.start("PrintWindow", [this, image, printer, done, whole, report]() mutable {
+        report.printed = printImage(image, printer.get(), &report.error);
+        if (!report.printed) {
+          std::fprintf(stderr, "printing the window failed: %s\n", qPrintable(report.error));
+          // The operator learns it on the GUI thread; the box does not wait for the operator's answer.
+          const QString text = report.error;
+          QMetaObject::invokeMethod(
+              this, [this, text] { showPrintFailure(text); }, Qt::QueuedConnection);
+        }
         report.wholeMs = msSince(*whole);
         if (done) done(report);
       });
@@ -216,7 +225,7 @@ bool WidgetGui::printWindowOnWorker(Control form, std::shared_ptr<QPrinter> prin
 bool WidgetGui::printWindowTo(Control form, QPrinter* printer) {
   QV_CHECK(QThread::currentThread() == thread(), "widget calls on the GUI thread only");
   const QImage image = windowImage(form);
-  return !image.isNull() && printer != nullptr && printImage(image, printer);
+  return !image.isNull() && printer != nullptr && printImage(image, printer, nullptr);
 }
 
 QImage WidgetGui::windowImage(Control form) {
@@ -229,16 +238,59 @@ QImage WidgetGui::windowImage(Control form) {
   return image;
 }
 
-bool WidgetGui::printImage(const QImage& image, QPrinter* printer) {
+namespace {
+
+bool drawPage(const QImage& image, QPagedPaintDevice* device, int resolution) {
   const QSizeF size = image.deviceIndependentSize();
-  if (image.isNull() || printer == nullptr || size.isEmpty()) return false;
+  if (image.isNull() || size.isEmpty()) return false;
   QPainter painter;
-  if (!painter.begin(printer)) return false;
-  const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+  if (!painter.begin(device)) return false;
+  const QRectF page = device->pageLayout().paintRectPixels(resolution);
   const double scale = std::min(page.width() / size.width(), page.height() / size.height());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRectF(0, 0, size.width() * scale, size.height() * scale), image);
   return painter.end();
+}
+
+}  // namespace
+
+bool WidgetGui::printImage(const QImage& image, QPrinter* printer, QString* error) {
+  const auto fail = [error](const QString& what) {
+    if (error != nullptr) *error = what;
+    return false;
+  };
+  if (printer == nullptr) return fail(QStringLiteral("no printer"));
+  const QString file = printer->outputFileName();
+  if (printer->outputFormat() != QPrinter::PdfFormat || file.isEmpty()) {
+    return drawPage(image, printer, printer->resolution()) || fail(QStringLiteral("the printer took no page"));
+  }
+  // A PDF file is written whole or not at all: the page is made in memory, then the file written at once, so
+  // that a full disk leaves an earlier file of that name as it was.
+  QBuffer pdf;
+  if (!pdf.open(QIODevice::WriteOnly)) return fail(QStringLiteral("no memory for the page"));
+  {
+    QPdfWriter writer(&pdf);
+    writer.setPageLayout(printer->pageLayout());
+    writer.setResolution(printer->resolution());
+    writer.setCreator(printer->creator());
+    writer.setTitle(printer->docName());
+    writer.setPdfVersion(printer->pdfVersion());
+    if (!drawPage(image, &writer, writer.resolution())) return fail(QStringLiteral("the page could not be drawn"));
+  }
+  const platform::FileWrite written = platform::writeWholeFile(file, pdf.data());
+  if (!written.ok) return fail(QStringLiteral("cannot write %1 (%2)").arg(file, written.error));
+  return true;
+}
+
+void WidgetGui::showPrintFailure(const QString& text) {
+  QV_CHECK(QThread::currentThread() == thread(), "widget calls on the GUI thread only");
+  if (refusing_.load()) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("PDF"), QStringLiteral("Printing failed: ") + text,
+                              QMessageBox::Ok, display_.window(mainForm_));
+  box->setObjectName(QStringLiteral("PrintFailureBox"));
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 QString dialogFilter(const QString& filter) {

@@ -42,14 +42,16 @@ class WidgetGui : public QObject, public platform::GuiRequests {
     bool printed = false;
     double longestSliceMs = 0;  // the longest the GUI thread spent on the page in one turn of its message loop
     double wholeMs = 0;         // from the start until the page was written or given up
+    QString error;              // why the printer did not take the page (also shown to the operator in a box)
   };
   using PrintDone = std::function<void(const PrintReport&)>;
   // The same for a printer the operator has chosen, without keeping the message loop waiting: the window is
   // drawn on the GUI thread a band per turn of the loop (showing the store's state of when this was called
   // meanwhile), then a worker puts the page on the printer and keeps the printer until it is done. True when the
   // window exists and its drawing has begun. A window closed or hidden before its picture is finished prints
-  // nothing. `done` is called once: by the worker once the page is written (a printer that refuses it is also
-  // reported on standard error), or on the GUI thread when nothing was printed; not once this object is gone.
+  // nothing. `done` is called once: by the worker once the page is written (a printer that refuses it, or a PDF
+  // file that cannot be written, is also shown to the operator in a box and reported on standard error), or on
+  // the GUI thread when nothing was printed; not once this object is gone.
   bool printWindowOnWorker(Control form, std::shared_ptr<QPrinter> printer, PrintDone done = {});
 
   // The window's client area as a picture for paper: twice its size, so that its text stays sharp. GUI
@@ -60,8 +62,10 @@ class WidgetGui : public QObject, public platform::GuiRequests {
   // null picture when the window was closed or hidden first. False (and no call) when there is no such window.
   using PictureDone = std::function<void(const QImage& picture, double longestSliceMs)>;
   bool drawWindowImage(Control form, PictureDone done);
-  // Puts the picture on one page of the printer, scaled to fit. Any thread, one printer at a time.
-  static bool printImage(const QImage& image, QPrinter* printer);
+  // Puts the picture on one page of the printer, scaled to fit. Any thread, one printer at a time. A printer
+  // that prints to a PDF file writes the file whole or not at all: a failed write keeps an earlier file of that
+  // name. False, and *error (when given) says why, when the page was not printed.
+  static bool printImage(const QImage& image, QPrinter* printer, QString* error = nullptr);
 
   // The program is closing: boxes asked from now on (or waiting to be shown) are answered No unseen, so that a
   // worker waiting for one can finish and be joined.
@@ -71,6 +75,8 @@ class WidgetGui : public QObject, public platform::GuiRequests {
   struct PageDrawing;
 
   bool showYesNo(const QString& caption, const QString& text);
+  // A box saying that a page was not printed, and why; it does not wait for the operator.
+  void showPrintFailure(const QString& text);
   // One band of the first picture being drawn; the next one's on the next turn of the message loop.
   void drawBand();
 
