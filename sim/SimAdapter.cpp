@@ -1,5 +1,6 @@
 #include "sim/SimAdapter.h"
 
+#include "platform/AdapterTrouble.h"
 #include "platform/PortDriver.h"
 #include "platform/Time.h"
 
@@ -94,7 +95,10 @@ Faults SimAdapter::faults() const {
 void SimAdapter::unplug() {
   std::lock_guard lock(mutex_);
   plugged_ = false;
-  if (rx_ != nullptr) rx_->fail();
+  if (rx_ != nullptr) {
+    rx_->fail();
+    platform::reportAdapterTrouble("sim: the adapter was unplugged");
+  }
 }
 
 void SimAdapter::replug() {

@@ -1,5 +1,7 @@
 #include "sim/SimDriver.h"
 
+#include "platform/AdapterTrouble.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +94,7 @@ std::unique_ptr<platform::Port> SimDriver::openPort(const platform::PortEntry& e
     if (i < adapters_.size()) adapter = adapters_[i];
   }
   if (!adapter || !adapter->plugged()) {
+    platform::reportAdapterTrouble("sim: " + entry.key + ": no such device");
     *status = platform::FT_DEVICE_NOT_FOUND;
     return nullptr;
   }

@@ -5,9 +5,13 @@
 // --window NAME pictures that window instead (FormEEPROM, FormConfig, ...), shown as its opener would show it;
 // --page NAME shows and selects that page of its window (TabSheet_EVT, TabSheetLEAD, ...), pages that no profile
 // shows included, and pictures the window; --type NAME=TEXT types the text into that edit key by key, as the
-// operator would, so that the picture shows what the edit took.
+// operator would, so that the picture shows what the edit took. --open BUTTON opens the window as the operator
+// does, by that button of the main window (BitBtnSafeInfoRead for the EEPROM window); --click BUTTON clicks a
+// button of the window pictured and waits for what it started to end (BitBtnEEPBlockChoiceRead: the read);
+// --raise-main then raises the main window over it, as a click on it would, and pictures the whole screen, so
+// that the picture shows which window the window manager keeps in front.
 //   quvexa_screenshot <folder of the executables> <out.png> [UR|CAN] [--run] [--log] [--window NAME]
-//                     [--page NAME] [--type NAME=TEXT]...
+//                     [--page NAME] [--type NAME=TEXT]... [--open BUTTON] [--click BUTTON] [--raise-main]
 // QUVEXA_ADAPTER chooses the adapter (./dev screenshot sets "sim").
 
 #include "OperatorSteps.h"
@@ -25,6 +29,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -96,7 +102,8 @@ int main(int argc, char** argv) {
   QString protocol = QStringLiteral("UR");
   bool run = false;
   bool log = false;
-  QString windowName, pageName;
+  bool raiseMain = false;
+  QString windowName, pageName, openButton, clickButton;
   std::vector<std::pair<QString, QString>> typed;
   for (int i = 3; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -106,6 +113,9 @@ int main(int argc, char** argv) {
     else if (arg == QLatin1String("UR") || arg == QLatin1String("CAN")) protocol = arg;
     else if (arg == QLatin1String("--window") && valued) windowName = QString::fromLocal8Bit(argv[++i]);
     else if (arg == QLatin1String("--page") && valued) pageName = QString::fromLocal8Bit(argv[++i]);
+    else if (arg == QLatin1String("--open") && valued) openButton = QString::fromLocal8Bit(argv[++i]);
+    else if (arg == QLatin1String("--click") && valued) clickButton = QString::fromLocal8Bit(argv[++i]);
+    else if (arg == QLatin1String("--raise-main")) raiseMain = true;
     else if (arg == QLatin1String("--type") && valued && std::strchr(argv[i + 1], '=') != nullptr) {
       const QString pair = QString::fromLocal8Bit(argv[++i]);
       const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -116,7 +126,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr, "usage: quvexa_screenshot <folder of the executables> <out.png> [UR|CAN] [--run] [--log] "
-                         "[--window NAME] [--page NAME] [--type NAME=TEXT]...\n");
+                         "[--window NAME] [--page NAME] [--type NAME=TEXT]... [--open BUTTON] [--click BUTTON] "
+                         "[--raise-main]\n");
     return 2;
   }
   qv::platform::initExeInfo((QByteArray(argv[1]) + "/VELMO_ENG").constData());
@@ -156,10 +167,31 @@ int main(int argc, char** argv) {
     }
     shown = holder;
   }
+  if (!openButton.isEmpty()) {
+    auto* opener = program.mainWindow().findChild<QAbstractButton*>(openButton);
+    // The button's page is brought to the front first, as the operator picks its tab.
+    for (QWidget* page = opener; page != nullptr; page = page->parentWidget()) {
+      auto* pages = page->parentWidget() != nullptr ? qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget())
+                                                    : nullptr;
+      if (pages != nullptr && pages->indexOf(page) >= 0) pages->setCurrentWidget(page);
+    }
+    program.display.flush();
+    settle(300);
+    if (!click("screenshot", opener, qPrintable(openButton))) return 1;
+  }
   program.tool.services.controls.setVisible(shown->form().name, true);
   program.display.flush();
   settle(300);
   qv::gui::FormWindow* window = program.display.window(shown->form().name);
+  if (!clickButton.isEmpty()) {
+    if (!click("screenshot", window->findChild<QAbstractButton*>(clickButton), qPrintable(clickButton))) return 1;
+    if (!waitFor([&] { return program.tool.services.workers.running() == 0; }, 30000)) {
+      std::fprintf(stderr, "screenshot: what %s started did not end\n", qPrintable(clickButton));
+      return 1;
+    }
+    program.display.flush();
+    settle(300);
+  }
   for (const auto& [name, text] : typed) {
     if (!type(*window, name, text)) {
       std::fprintf(stderr, "screenshot: %s has no edit %s\n", shown->form().name.c_str(), qPrintable(name));
@@ -169,7 +201,12 @@ int main(int argc, char** argv) {
   program.display.flush();
   settle(300);
 
-  const QPixmap shot = window->grab();
+  if (raiseMain) {
+    program.mainWindow().raise();
+    program.mainWindow().activateWindow();
+    settle(1000);
+  }
+  const QPixmap shot = raiseMain && window->screen() != nullptr ? window->screen()->grabWindow(0) : window->grab();
   if (!shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
     std::fprintf(stderr, "screenshot: cannot write %s\n", argv[2]);
     return 1;

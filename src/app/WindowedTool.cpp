@@ -10,7 +10,12 @@ WindowedTool::WindowedTool(std::unique_ptr<platform::Driver> driver)
     : tool(std::move(driver)),
       display(tool.services.controls),
       gui(display, mainwindow::ctl::FormMain, tool.services.workers) {
-  for (FormLogic* window : tool.windows()) display.addWindow(*window);
+  // The main window comes first; every other window stays above it, as its own boxes do.
+  gui::FormWindow* main = nullptr;
+  for (FormLogic* window : tool.windows()) {
+    gui::FormWindow& added = display.addWindow(*window, main);
+    if (main == nullptr) main = &added;
+  }
   tool.services.setGui(&gui);
 }
 

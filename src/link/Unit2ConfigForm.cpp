@@ -30,16 +30,17 @@ FormDef makeForm() {
   f.color = colour::Background;
   f.stayOnTop = true;
 
+  // Declared in the order Tab goes: the protocol first, which the scan and the baud rates wait for.
   f.controls = {
+      place(Kind::RadioGroup, ctl::RadioGroup_Protocol, kFormItself, 316, 8, 152, 52, " Communication Protocol  ")
+          .list("UR\nCAN")
+          .cols(2),
       place(Kind::Panel, ctl::Panel1, kFormItself, 8, 8, 300, 100),
       place(Kind::Label, ctl::Label1, ctl::Panel1, 10, 8, 120, 16, "Interface name"),
       place(Kind::ComboBox, ctl::CobBoxInterfaceName, ctl::Panel1, 10, 28, 180, 22),
       place(Kind::Button, ctl::SpdBtnSCAN, ctl::Panel1, 200, 26, 90, 26, "Scan").disable(),
       place(Kind::ProgressBar, ctl::ProgressBar1, ctl::Panel1, 10, 58, 280, 14).span(0, kProgressFull),
       place(Kind::Label, ctl::LbInterfaceName, ctl::Panel1, 10, 78, 200, 16, "unknow . . ."),
-      place(Kind::RadioGroup, ctl::RadioGroup_Protocol, kFormItself, 316, 8, 152, 52, " Communication Protocol  ")
-          .list("UR\nCAN")
-          .cols(2),
       place(Kind::GroupBox, ctl::GroupBox1, kFormItself, 316, 64, 152, 64, " Baud Rate bps  "),
       place(Kind::Label, ctl::LabelBaudRateChooice, ctl::GroupBox1, 8, 18, 80, 16, "Baud Rate"),
       place(Kind::ComboBox, ctl::ComboBoxBaudRate, ctl::GroupBox1, 8, 36, 136, 22),

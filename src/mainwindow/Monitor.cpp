@@ -8,6 +8,7 @@
 #include "mainwindow/CommandSets.h"
 #include "mainwindow/MonitorLog.h"
 #include "mainwindow/Ur96Record.h"
+#include "platform/AdapterTrouble.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -179,6 +180,7 @@ void Monitor::MonitorThreadProc() {
   controls_.setPosition(ctl::ProgressBarSOH, 0);
   controls_.setPosition(ctl::ProgressBarSOC, 0);
   controls_.setPanel(ctl::StatusBarView, 1, QString());
+  ForgetAdapterTrouble();
 
   // Whatever ends the run, the end step below runs: an adapter left open would refuse every later run. Only a
   // handle this run opened is closed: an open that failed because another session holds the adapter leaves that
@@ -213,9 +215,30 @@ void Monitor::MonitorThreadProc() {
   SetCommandButtonsEnabled(controls_, true);
   controls_.setPanel(ctl::StatusBarView, 0, kStopText);
   controls_.setPanel(ctl::StatusBarView, 2, QString());
+  if (!troubleText_.isEmpty()) controls_.setPanel(ctl::StatusBarView, 2, troubleText_);
+  ShowAdapterTrouble();
   controls_.setEnabled(ctl::SpdBtn_EVTTest, true);
   controls_.setFontColor(ctl::SpdBtnRUN, colour::Blue);
   controls_.setText(ctl::SpdBtnRUN, QStringLiteral("RUN"));
+}
+
+void Monitor::ForgetAdapterTrouble() {
+  troubleSeen_ = platform::adapterTroubleCount();
+  if (troubleText_.isEmpty()) return;
+  QString others = controls_.panel(ctl::StatusBarView, 2);
+  others.remove(troubleText_);
+  controls_.setPanel(ctl::StatusBarView, 2, others);
+  troubleText_.clear();
+}
+
+void Monitor::ShowAdapterTrouble() {
+  if (platform::adapterTroubleCount() == troubleSeen_) return;
+  const platform::AdapterTrouble trouble = platform::latestAdapterTrouble();
+  troubleSeen_ = trouble.number;
+  QString others = controls_.panel(ctl::StatusBarView, 2);
+  if (!troubleText_.isEmpty()) others.remove(troubleText_);
+  troubleText_ = QLatin1Char(' ') + trouble.line + QLatin1Char(' ');
+  controls_.setPanel(ctl::StatusBarView, 2, others + troubleText_);
 }
 
 void Monitor::RunUr() {
@@ -306,7 +329,10 @@ void Monitor::SearchLastChargeDate(bool untick) {
 void Monitor::PollUr74() {
   const std::unique_ptr<MonitorLog> log =
       CreateMonitorLog(controls_.checked(link::ctl::CheckBoxLogFileSave), controls_);
-  while (running()) Ur74Cycle(log.get());
+  while (running()) {
+    Ur74Cycle(log.get());
+    ShowAdapterTrouble();
+  }
 }
 
 void Monitor::Ur74Cycle(MonitorLog* log) {
@@ -342,7 +368,10 @@ void Monitor::PollUr96() {
   setEnabled(controls_, kCellResistanceButtons, true);
   const std::unique_ptr<MonitorLog> log =
       CreateMonitorLog(controls_.checked(link::ctl::CheckBoxLogFileSave), controls_);
-  while (running()) Ur96Cycle(log.get());
+  while (running()) {
+    Ur96Cycle(log.get());
+    ShowAdapterTrouble();
+  }
 }
 
 void Monitor::Ur96Cycle(MonitorLog* log) {
@@ -383,7 +412,10 @@ void Monitor::Ur96Cycle(MonitorLog* log) {
 void Monitor::PollUr2() {
   if (FindEventRecords()) controls_.setChecked(ctl::CheckBoxLastChgDate, true);
   controls_.setMaximum(ctl::ProgressBarSOC, 100);
-  while (running()) Ur2Cycle();
+  while (running()) {
+    Ur2Cycle();
+    ShowAdapterTrouble();
+  }
 }
 
 void Monitor::Ur2Cycle() {
@@ -433,7 +465,10 @@ void Monitor::PollCan() {
   std::optional<link::CanSessionScope> session(std::in_place, link_);
   const EndStep end{*this, session};
   StartCan();
-  while (running()) CanCycle();
+  while (running()) {
+    CanCycle();
+    ShowAdapterTrouble();
+  }
 }
 
 void Monitor::StartCan() {

@@ -118,6 +118,11 @@ class Monitor {
   bool Ur2Requests(std::span<const MessageRequest> requests);
   bool CanRequests(std::span<const MessageRequest> requests);
 
+  // The status bar's message panel says why the adapter failed during this run, as standard error does, until
+  // the next RUN; the panel's other messages stay beside it. Worker only.
+  void ShowAdapterTrouble();
+  void ForgetAdapterTrouble();
+
   // Calls a hook under the exchange lock; an empty hook gives false.
   bool exchanged(const std::function<bool()>& hook);
   void exchanged(const std::function<void()>& hook);
@@ -128,6 +133,8 @@ class Monitor {
   MainState& state_;
   // The UR74 decoder's cell count: kept from one record, and from one run, to the next.
   Ur74CellCount ur74CellCount_;
+  uint64_t troubleSeen_ = 0;  // the adapter trouble reported before this run, or the last one shown
+  QString troubleText_;       // what the message panel says of it
 };
 
 }  // namespace qv::mainwindow

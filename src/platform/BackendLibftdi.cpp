@@ -1,3 +1,4 @@
+#include "platform/AdapterTrouble.h"
 #include "platform/Backends.h"
 #include "platform/PortDriver.h"
 
@@ -66,7 +67,7 @@ std::string keyOf(uint32_t locId) {
 
 // The one line on standard error for an adapter that cannot be used: where it is, and why.
 void report(const std::string& key, const std::string& reason) {
-  std::fprintf(stderr, "libftdi: %s: %s\n", key.c_str(), reason.c_str());
+  reportAdapterTrouble("libftdi: " + key + ": " + reason);
 }
 
 // Calls fn for each FT232H on the bus, within one listing of ctx; fn returns false to stop.

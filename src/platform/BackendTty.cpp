@@ -1,3 +1,4 @@
+#include "platform/AdapterTrouble.h"
 #include "platform/Backends.h"
 #include "platform/PortDriver.h"
 
@@ -23,9 +24,7 @@ namespace qv::platform {
 namespace {
 
 // The one line on standard error for a device that cannot be used: its node, and why.
-void report(const std::string& path, const char* reason) {
-  std::fprintf(stderr, "tty: %s: %s\n", path.c_str(), reason);
-}
+void report(const std::string& path, const char* reason) { reportAdapterTrouble("tty: " + path + ": " + reason); }
 
 // One serial device in raw mode: every byte passes as it is, both ways (no echo, no line editing, no CR/LF
 // translation, no flow-control characters). A reader thread feeds what arrives into the receive queue; a hang-up

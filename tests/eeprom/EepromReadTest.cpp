@@ -16,6 +16,7 @@
 #include "support/TimeScale.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -219,7 +220,12 @@ class EepromRoad : public ::testing::Test {
     std::unique_ptr<sim::SimDriver> driver = sim::makeSimDriver("ur2");
     adapter = driver->adapters().at(0);
     pack = test::ur2PackBehind(*adapter);
-    setPack([](sim::Ur2PackState& s) { s.eeprom.present = true; });
+    // An EEPROM with nothing in it, in place of the demo's history: each test lays out its own.
+    setPack([](sim::Ur2PackState& s) {
+      s.eeprom = sim::SimEeprom{};
+      s.eeprom.present = true;
+      s.answersBarcode32Eep = false;
+    });
     gate = std::make_shared<GatePack>(adapter->pack());
     adapter->setPack(gate);
     tool = std::make_unique<app::ServiceTool>(std::move(driver));
@@ -687,6 +693,65 @@ TEST_F(EepromSave, AFolderThatCannotBeWrittenIsReportedAndSaveComesBack) {
   click(ectl::BitBtnEEPSave);
   EXPECT_TRUE(c().text(ectl::LabelEEPSaveResult).startsWith("Saved in "));
   EXPECT_EQ(QDir(folder.path() + "/EEPROM_Log/EEP_NULL").entryList(QDir::Files).size(), 4);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The demo (./dev run, QUVEXA_ADAPTER=sim) has an EEPROM: each page of the window reads values from the default
+// simulated pack, and Save writes the four pages with their lines.
+TEST(EepromDemo, TheDefaultPackReadsEveryPageAndSavesThemFull) {
+  test::ScopedTimeScale fast{0.02};
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const platform::ExeInfo previousExe = platform::exeInfo();
+  platform::setExeInfo({folder.path() + "/", "VELMO_ENG"});
+  {
+    app::ServiceTool tool(sim::makeSimDriver(""));
+    Controls& c = tool.services.controls;
+    test::confirmConfiguration(tool, link::kProtocolUr);
+    tool.FormMain.onEvent(mctl::BitBtnSafeInfoRead, UiEvent::Click);
+    tool.FormEEPROM.onEvent(ectl::FormEEPROM, UiEvent::Show);
+    const struct {
+      Control memo;
+      const char* holds;
+      qsizetype lines;
+    } pages[] = {
+        {ectl::MemoEEPHeader, "Cell type 16 Bytes :   INR18650-22P   ", 44},
+        {ectl::MemoEEPProtect, "Protect , Discharge , OC", 1 + 3},
+        {ectl::MemoEEPNormalLEAD, "Event , Charge Stop", 1 + 6},
+        {ectl::MemoEEPNormalLAST, "Event , Charge Stop", 1 + 8},
+    };
+    for (int p = 0; p < 4; ++p) {
+      SCOPED_TRACE(p);
+      c.setItemIndex(ectl::PageControlEEP, p);
+      tool.FormEEPROM.onEvent(ectl::PageControlEEP, UiEvent::Change);
+      tool.FormEEPROM.onEvent(ectl::BitBtnEEPBlockChoiceRead, UiEvent::Click);
+      tool.services.workers.joinAll();
+      const QStringList lines = c.items(pages[p].memo);
+      EXPECT_GE(lines.size(), pages[p].lines) << lines.join('\n').toStdString();
+      EXPECT_TRUE(lines.join('\n').contains(QString::fromLatin1(pages[p].holds))) << lines.join('\n').toStdString();
+      EXPECT_FALSE(lines.join('\n').contains("Time out")) << lines.join('\n').toStdString();
+    }
+    ASSERT_TRUE(c.enabled(ectl::BitBtnEEPSave));
+    tool.FormEEPROM.onEvent(ectl::BitBtnEEPSave, UiEvent::Click);
+    tool.services.workers.joinAll();
+    EXPECT_TRUE(c.text(ectl::LabelEEPSaveResult).startsWith("Saved in "))
+        << c.text(ectl::LabelEEPSaveResult).toStdString();
+    int pagesSaved = 0;
+    QDirIterator files(folder.path() + "/EEPROM_Log", QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QFileInfo file(files.next());
+      SCOPED_TRACE(file.fileName().toStdString());
+      EXPECT_GT(file.size(), 0) << "a page saved empty";
+      ++pagesSaved;
+    }
+    EXPECT_EQ(pagesSaved, 4);
+  }
+  platform::setExeInfo(previousExe);
 }
 
 }  // namespace

@@ -194,9 +194,14 @@ TEST_P(RealAdapterRoad, APulledCableEndsNothingBadlyAndTheSameSocketWorksAgain) 
   EXPECT_FALSE(ended());
   EXPECT_EQ(c().text(mctl::SpdBtnRUN), "STOP");
   EXPECT_EQ(c().panel(mctl::StatusBarView, 1), " UR96 Mode ");
+  // The reason standard error gives is on screen too, while the run goes on and after it, until the next RUN.
+  EXPECT_TRUE(test::waitFor([&] {
+    return c().panel(mctl::StatusBarView, 2).contains(QString::fromStdString(adapter->node()));
+  })) << c().panel(mctl::StatusBarView, 2).toStdString();
   clickRun();
   ASSERT_TRUE(test::waitFor([&] { return ended(); }));
   EXPECT_EQ(c().panel(mctl::StatusBarView, 0), "  SYS : < STOP > ");
+  EXPECT_TRUE(c().panel(mctl::StatusBarView, 2).contains(QString::fromStdString(adapter->node())));
   EXPECT_EQ(tool->link.AdapterHandle.load(), 0u);
   // No thread of the run is left. umockdev's and GLib's helper threads come and go on their own: fewer is no fault.
   EXPECT_TRUE(test::waitFor([&] { return test::threadCount() <= threadsBefore; }))
@@ -212,6 +217,7 @@ TEST_P(RealAdapterRoad, APulledCableEndsNothingBadlyAndTheSameSocketWorksAgain) 
   confirm();
   clickRun();
   EXPECT_TRUE(test::waitFor([&] { return showsTheRecord(); }));
+  EXPECT_EQ(c().panel(mctl::StatusBarView, 2), QString()) << "the next RUN takes the reason away";
   clickRun();
   EXPECT_TRUE(test::waitFor([&] { return ended(); }));
 }
@@ -254,6 +260,12 @@ TEST_P(RealAdapterRoad, ARefusedOpenEndsTheRunAtOnceAndSaysWhy) {
     EXPECT_EQ(tool->link.AdapterHandle.load(), 0u);
     EXPECT_EQ(test::linesNaming(said, adapter->node()), 1) << said;
     EXPECT_NE(said.find(k.reason), std::string::npos) << said;
+    // The same line in the status bar's message panel, which an operator started from the menu sees.
+    const QString shown = c().panel(mctl::StatusBarView, 2);
+    EXPECT_TRUE(shown.contains(QString::fromStdString(adapter->node())) &&
+                shown.contains(QString::fromLatin1(k.reason)))
+        << shown.toStdString();
+    EXPECT_NE(said.find(shown.trimmed().toStdString()), std::string::npos) << said;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/WindowedTool.h"
 #include "eeprom/DiagnosisReportFormControls.h"
 #include "eeprom/EEPROMFormControls.h"
+#include "firmware/FWUpgradeFormControls.h"
 #include "link/ConfigFormControls.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/PasswordFormControls.h"
@@ -13,6 +14,7 @@
 #include "support/WaitFor.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
@@ -25,10 +27,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +232,242 @@ TEST_F(MainWindowTest, ADisabledMainWindowRefusesToClose) {
   EXPECT_TRUE(program->mainWindow().close());
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(program->mainWindow().isVisible());
+}
+
+// Every other window is a dialog of the main window: the window manager keeps it above the main window (a click
+// on the disabled main window cannot bury the EEPROM window), while what shows, hides, closes and is enabled
+// stays the store's alone.
+TEST_F(MainWindowTest, EveryOtherWindowStaysAboveTheMainWindow) {
+  gui::FormWindow& main = program->mainWindow();
+  ASSERT_NE(main.windowHandle(), nullptr);
+  EXPECT_EQ(main.owner(), nullptr);
+  EXPECT_EQ(main.windowHandle()->transientParent(), nullptr);
+  for (FormLogic* logic : program->tool.windows()) {
+    if (logic == &program->tool.FormMain) continue;
+    SCOPED_TRACE(logic->form().name.c_str());
+    gui::FormWindow* window = program->display.window(logic->form().name);
+    EXPECT_EQ(window->parentWidget(), nullptr) << "no child: a disabled main window would disable it";
+    EXPECT_EQ(window->owner(), &main);
+    EXPECT_EQ(window->windowType(), Qt::Dialog) << "the type that makes X11 window managers keep it above";
+    controls().setVisible(logic->form().name, true);
+    test::waitForDisplay(program->display);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), main.windowHandle());
+    controls().setVisible(logic->form().name, false);
+    test::waitForDisplay(program->display);
+    EXPECT_FALSE(window->isVisible());
+  }
+
+  // The EEPROM window over the disabled main window: raising the main window leaves it in front, and usable.
+  int closed = 0;
+  QObject::connect(&main, &gui::FormWindow::closed, [&closed] { ++closed; });
+  controls().setItemIndex(link::ctl::RadioGroup_Protocol, 0);
+  program->tool.FormMain.onEvent(mainwindow::ctl::BitBtnSafeInfoRead, UiEvent::Click);
+  test::waitForDisplay(program->display);
+  gui::FormWindow* eeprom = program->display.window(eeprom::eepromCtl::FormEEPROM);
+  ASSERT_TRUE(eeprom->isVisible());
+  EXPECT_FALSE(main.isEnabled());
+  EXPECT_TRUE(eeprom->isEnabled());
+  EXPECT_EQ(eeprom->windowHandle()->transientParent(), main.windowHandle());
+  main.raise();
+  EXPECT_FALSE(main.close());
+  test::waitForDisplay(program->display);
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(eeprom->isVisible());
+  eeprom->close();
+  test::waitForDisplay(program->display);
+  EXPECT_TRUE(main.isEnabled());
+
+  // The firmware window replaces the main window, which hides: its dialog stays shown.
+  program->tool.FormMain.onEvent(mainwindow::ctl::SpdBtnUpgrade, UiEvent::Click);
+  test::waitForDisplay(program->display);
+  gui::FormWindow* firmware = program->display.window(firmware::ctl::FormFWUpgrade);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_TRUE(firmware->isVisible());
+  EXPECT_TRUE(firmware->close());
+  test::waitForDisplay(program->display);
+  EXPECT_TRUE(main.isVisible());
+
+  // Closing the main window still ends the program.
+  EXPECT_TRUE(main.close());
+  EXPECT_EQ(closed, 1);
+}
+
+// Keys as an operator without a mouse uses them: Enter clicks the focused button and Escape closes a dialog as its
+// close box does, in every dialog; Tab goes through the configuration dialog from the protocol on, every stop a
+// control that shows the focus.
+TEST_F(MainWindowTest, TheKeyboardDrivesEveryDialog) {
+  gui::FormWindow& main = program->mainWindow();
+  gui::FormWindow* config = program->display.window(link::ctl::FormConfig);
+  const auto press = [](QWidget* to, int key) {
+    to->setFocus();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+  };
+  main.findChild<QPushButton*>("SpdBtnConfigure")->click();
+  test::waitForDisplay(program->display);
+  ASSERT_TRUE(config->isVisible());
+
+  // Tab from the dialog's start: the protocol first, then what can take input now (Scan waits for a protocol,
+  // Yes for an adapter), round again; every stop a control that shows its focus.
+  const auto tabs = [&](int count) {
+    QStringList stops;
+    for (int i = 0; i < count; ++i) {
+      QWidget* from = config->focusWidget() != nullptr ? config->focusWidget() : config;
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QApplication::sendEvent(from, &tab);
+      QWidget* w = config->focusWidget();
+      auto* radio = qobject_cast<QRadioButton*>(w);
+      stops << (w == nullptr       ? QStringLiteral("none")
+                : radio != nullptr ? radio->parentWidget()->objectName() + ":" + radio->text()
+                                   : w->objectName());
+    }
+    return stops;
+  };
+  ASSERT_NE(config->focusWidget(), nullptr);
+  EXPECT_EQ(config->focusWidget()->parentWidget()->objectName(), "RadioGroup_Protocol") << "it opens at the protocol";
+  EXPECT_EQ(tabs(3), QStringList({"CobBoxInterfaceName", "ComboBoxBaudRate", "RadioGroup_Protocol:UR"}));
+
+  // Escape leaves the dialog as its close box does: the main window is usable again.
+  press(config->findChild<QWidget*>("CobBoxInterfaceName"), Qt::Key_Escape);
+  test::waitForDisplay(program->display);
+  EXPECT_FALSE(config->isVisible());
+  EXPECT_TRUE(main.isEnabled());
+  EXPECT_FALSE(controls().visible(link::ctl::FormConfig));
+
+  // The first use by Enter alone: the protocol, "Scan", "Yes".
+  main.findChild<QPushButton*>("SpdBtnConfigure")->click();
+  test::waitForDisplay(program->display);
+  QRadioButton* ur = nullptr;
+  for (QRadioButton* radio : config->findChild<QWidget*>("RadioGroup_Protocol")->findChildren<QRadioButton*>()) {
+    if (radio->text() == "UR") ur = radio;
+  }
+  ASSERT_NE(ur, nullptr);
+  press(ur, Qt::Key_Return);
+  test::waitForDisplay(program->display);
+  EXPECT_EQ(controls().itemIndex(link::ctl::RadioGroup_Protocol), 0);
+  auto* scan = config->findChild<QPushButton*>("SpdBtnSCAN");
+  ASSERT_TRUE(scan->isEnabled());
+  press(scan, Qt::Key_Enter);
+  auto* yes = config->findChild<QPushButton*>("SpdBtnYES");
+  ASSERT_TRUE(test::waitForProcessingEvents([&] { return yes->isEnabled(); }))
+      << "the scan, started by Enter, found the simulated adapter";
+  config->findChild<QWidget*>("CobBoxInterfaceName")->setFocus();
+  EXPECT_EQ(tabs(6), QStringList({"SpdBtnSCAN", "ComboBoxBaudRate", "CheckBoxLogFileSave", "SpdBtnYES",
+                                  "RadioGroup_Protocol:UR", "CobBoxInterfaceName"}))
+      << "the chosen protocol is the group's stop; Cancel is hidden";
+  press(yes, Qt::Key_Return);
+  test::waitForDisplay(program->display);
+  EXPECT_FALSE(config->isVisible());
+  EXPECT_TRUE(main.isEnabled());
+  EXPECT_TRUE(main.findChild<QPushButton*>("SpdBtnRUN")->isEnabled());
+
+  // The main window is no dialog: Escape leaves it open.
+  press(main.findChild<QPushButton*>("SpdBtnRUN"), Qt::Key_Escape);
+  EXPECT_TRUE(main.isVisible());
+
+  // Another dialog: the EEPROM window, which disables the main window until it is left.
+  program->tool.FormMain.onEvent(mainwindow::ctl::BitBtnSafeInfoRead, UiEvent::Click);
+  test::waitForDisplay(program->display);
+  gui::FormWindow* eeprom = program->display.window(eeprom::eepromCtl::FormEEPROM);
+  ASSERT_TRUE(eeprom->isVisible());
+  EXPECT_FALSE(main.isEnabled());
+  press(eeprom->findChild<QPushButton*>("BitBtnEEPBlockChoiceRead"), Qt::Key_Escape);
+  test::waitForDisplay(program->display);
+  EXPECT_FALSE(eeprom->isVisible());
+  EXPECT_TRUE(main.isEnabled());
+}
+
+// No value or message is cut off unseen: a read-only box shows the widest number its field gives whole (UR2's
+// total charge, a 64-bit count, in its 72 px box), in a smaller type where it must; a message wider than its
+// label ends in an ellipsis, the whole text in its tool tip; what fits is shown as it is.
+TEST_F(MainWindowTest, ABoxShowsItsWidestValueAndALongMessageItsWholeTextInItsToolTip) {
+  const auto room = [](QLineEdit* edit) {
+    return edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) - 4;
+  };
+  auto* total = program->mainWindow().findChild<QLineEdit*>("EditTCC");
+  ASSERT_NE(total, nullptr);
+  ASSERT_EQ(total->width(), 72);
+  const int normalPx = QFontInfo(total->font()).pixelSize();
+  // Eleven digits whole: every total up to 2^36 mAh, the 4294967296 of a count past 32 bits among them.
+  for (const QString& value :
+       {QStringLiteral("0"), QStringLiteral("4294967296"), QStringLiteral("68719476735"), QStringLiteral("180000")}) {
+    SCOPED_TRACE(value.toStdString());
+    controls().setText(mainwindow::ctl::EditTCC, value);
+    test::waitForDisplay(program->display);
+    EXPECT_EQ(total->text(), value);
+    EXPECT_LE(total->fontMetrics().horizontalAdvance(value), room(total) - 1);
+    EXPECT_GE(QFontInfo(total->font()).pixelSize(), 7) << "still read";
+    EXPECT_EQ(total->toolTip(), QString());
+  }
+  EXPECT_EQ(QFontInfo(total->font()).pixelSize(), normalPx) << "a short value is back in the window's type";
+  // The twenty digits of the largest 64-bit count do not fit in type that is still read: they end in an ellipsis,
+  // the whole number in the tool tip.
+  const QString widest = QStringLiteral("18446744073709551615");
+  controls().setText(mainwindow::ctl::EditTCC, widest);
+  test::waitForDisplay(program->display);
+  EXPECT_TRUE(total->text().endsWith(QChar(0x2026))) << total->text().toStdString();
+  EXPECT_TRUE(widest.startsWith(total->text().chopped(1))) << total->text().toStdString();
+  EXPECT_EQ(total->toolTip(), widest);
+
+  gui::FormWindow* eeprom = program->display.window(eeprom::eepromCtl::FormEEPROM);
+  auto* result = eeprom->findChild<QLabel*>("LabelEEPSaveResult");
+  ASSERT_NE(result, nullptr);
+  const QString failed =
+      QStringLiteral("Save failed: /home/operator/Quvexa BMS Monitor/EEPROM_Log/EEP_QV1302B96A_V01.04/"
+                     "EEP_QV1302B96A_V01.04_20240506_070809_Header.txt: No space left on device");
+  controls().setText(eeprom::eepromCtl::LabelEEPSaveResult, failed);
+  test::waitForDisplay(program->display);
+  EXPECT_TRUE(result->text().endsWith(QChar(0x2026))) << result->text().toStdString();
+  EXPECT_TRUE(result->text().startsWith("Save failed")) << result->text().toStdString();
+  EXPECT_LE(result->fontMetrics().horizontalAdvance(result->text()), result->contentsRect().width());
+  EXPECT_EQ(result->toolTip(), failed);
+  const QString saved = QStringLiteral("Saved in EEP_1");
+  controls().setText(eeprom::eepromCtl::LabelEEPSaveResult, saved);
+  test::waitForDisplay(program->display);
+  EXPECT_EQ(result->text(), saved);
+  EXPECT_EQ(result->toolTip(), QString());
+}
+
+// After the first use (" Configure ", the protocol, "Scan", "Yes") no window is left modal and none blocks the
+// main window, so a close from the title bar, which reaches the window as its platform window's close, closes it.
+TEST_F(MainWindowTest, AfterTheFirstUseACloseFromTheTitleBarReachesTheMainWindow) {
+  gui::FormWindow& main = program->mainWindow();
+  struct BlockWatch : QObject {
+    int blocked = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::WindowBlocked) ++blocked;
+      if (event->type() == QEvent::WindowUnblocked) --blocked;
+      return false;
+    }
+  } watch;
+  main.installEventFilter(&watch);
+  int closed = 0;
+  QObject::connect(&main, &gui::FormWindow::closed, [&closed] { ++closed; });
+  gui::FormWindow* config = program->display.window(link::ctl::FormConfig);
+  main.findChild<QPushButton*>("SpdBtnConfigure")->click();
+  test::waitForDisplay(program->display);
+  for (QRadioButton* radio : config->findChild<QWidget*>("RadioGroup_Protocol")->findChildren<QRadioButton*>()) {
+    if (radio->text() == "UR") radio->click();
+  }
+  test::waitForDisplay(program->display);
+  config->findChild<QPushButton*>("SpdBtnSCAN")->click();
+  auto* yes = config->findChild<QPushButton*>("SpdBtnYES");
+  ASSERT_TRUE(test::waitForProcessingEvents([&] { return yes->isEnabled(); }));
+  yes->click();
+  test::waitForDisplay(program->display);
+  ASSERT_FALSE(config->isVisible());
+
+  EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(watch.blocked, 0);
+  EXPECT_TRUE(main.isEnabled());
+  QCloseEvent close;
+  QCoreApplication::sendEvent(main.windowHandle(), &close);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(main.isVisible());
+  main.removeEventFilter(&watch);
 }
 
 // The second click of a double click reaches the widget before the display has shown it disabled: the

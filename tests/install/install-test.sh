@@ -31,8 +31,14 @@ for profile in VELMO_LIT VELMO_ENG VELMO_DEBUG VELMO_DIA VELMO_EEP VELMO_EVT; do
 done
 entry="$prefix/share/applications/quvexa.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
-for line in '[Desktop Entry]' 'Type=Application' 'Exec=quvexa' 'Icon=quvexa'; do
+for line in '[Desktop Entry]' 'Type=Application' 'Exec=VELMO_ENG' 'Icon=quvexa'; do
   grep -qxF "$line" "$entry" || fail "the desktop entry has no line $line"
+done
+# The entry's command and each of its actions' name a program the install put on the search path.
+commands="$(sed -n 's/^Exec=//p' "$entry")"
+[ "$(wc -l <<<"$commands")" -eq 7 ] || fail "the desktop entry has not one command and six actions: $commands"
+for command in $commands; do
+  [ -x "$prefix/bin/$command" ] || fail "the desktop entry starts $command, which the install has not"
 done
 icon="$prefix/share/icons/hicolor/64x64/apps/quvexa.png"
 [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is not a PNG"
@@ -57,6 +63,21 @@ kill -0 "$program" 2>/dev/null || fail "the installed program did not keep runni
 kill "$program"
 wait "$program" 2>/dev/null || true
 program=""
+
+# Each action of the desktop entry, started as a desktop starts it: its command looked up on the search path.
+for command in $(sed -n '/^\[Desktop Action /,$s/^Exec=//p' "$entry"); do
+  (cd "$work" && PATH="$prefix/bin:$PATH" exec "$command" 2>"$work/stderr") &
+  program=$!
+  for _ in $(seq 100); do
+    grep -q "go to" "$work/stderr" 2>/dev/null && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program" 2>/dev/null || fail "the desktop entry's $command did not start: $(cat "$work/stderr")"
+  kill "$program"
+  wait "$program" 2>/dev/null || true
+  program=""
+done
 
 # The program takes no command line, so monitoring is driven by the screenshot tool, the program's own code, run
 # as if from the installed folder: RUN with "Log file save" ticked.

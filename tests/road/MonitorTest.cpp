@@ -117,6 +117,9 @@ std::shared_ptr<sim::SerialPack> setupPack(const std::string& name) {
   return sim::makeSimDriver(name)->adapters().at(0)->pack();
 }
 
+// What the simulated adapter gives as the reason of a pull, standard error's line as the status bar shows it.
+const QString kUnpluggedText = QStringLiteral(" sim: the adapter was unplugged ");
+
 class MonitorRoad : public ::testing::Test {
  protected:
   MonitorRoad() {
@@ -153,14 +156,15 @@ class MonitorRoad : public ::testing::Test {
   QString panel(int i) const { return rig.controls.panel(mainwindow::ctl::StatusBarView, i); }
   QString text(Control name) const { return rig.controls.text(name); }
 
-  // The stopped state: flag down, adapter closed, RUN back, lamps white, the command set back but "PDF".
-  void expectStopped() {
+  // The stopped state: flag down, adapter closed, RUN back, lamps white, the command set back but "PDF"; the
+  // message panel empty, or saying why the adapter failed (which it says until the next RUN).
+  void expectStopped(const QString& message = QString()) {
     EXPECT_FALSE(state.RunFlag.running());
     EXPECT_EQ(rig.link.AdapterHandle.load(), 0u);
     EXPECT_EQ(text(mainwindow::ctl::SpdBtnRUN), "RUN");
     EXPECT_EQ(rig.controls.fontColor(mainwindow::ctl::SpdBtnRUN), colour::Blue);
     EXPECT_EQ(panel(0), "  SYS : < STOP > ");
-    EXPECT_EQ(panel(2), "");
+    EXPECT_EQ(panel(2), message);
     EXPECT_EQ(rig.controls.color(mainwindow::ctl::Shape_TX), colour::White);
     EXPECT_EQ(rig.controls.color(mainwindow::ctl::Shape_RX), colour::White);
     EXPECT_TRUE(rig.controls.enabled(mainwindow::ctl::SpdBtn_EVTTest));
@@ -368,10 +372,12 @@ TEST_F(MonitorRoad, UnpluggedPackEndsNothingBadly) {
     EXPECT_TRUE(state.RunFlag.running());
     EXPECT_EQ(text(mainwindow::ctl::SpdBtnRUN), "STOP");
     EXPECT_EQ(panel(1), c.mode);
+    // Standard error's reason is on screen while the run goes on, and stays after it.
+    EXPECT_TRUE(waitFor([&] { return panel(2) == kUnpluggedText; })) << panel(2).toStdString();
 
     click();
     waitForEnd();
-    expectStopped();
+    expectStopped(kUnpluggedText);
 
     // Plugged in again, the next run finds the pack.
     adapter->replug();
@@ -812,7 +818,7 @@ TEST_F(MonitorRoad, APulledCableKeepsEachLoopsPaceAndFloodsNoLog) {
 
     click();
     waitForEnd();
-    expectStopped();
+    expectStopped(kUnpluggedText);
   }
 }
 

@@ -25,10 +25,12 @@ Display::Display(Controls& controls) : controls_(controls) {
 Display::~Display() {
   // Under the store's lock: once this returns no writer can be asking for a flush any more.
   controls_.setObserver(nullptr);
+  // The windows that an owner's outlive it.
+  while (!windows_.empty()) windows_.pop_back();
 }
 
-FormWindow& Display::addWindow(FormLogic& logic) {
-  auto window = std::make_unique<FormWindow>(controls_, logic);
+FormWindow& Display::addWindow(FormLogic& logic, FormWindow* owner) {
+  auto window = std::make_unique<FormWindow>(controls_, logic, owner);
   for (const std::string& key : window->keys()) {
     if (!windowOfKey_.emplace(key, window.get()).second)
       throw std::logic_error("control " + key + " belongs to two windows; qualify one as Window." + key);

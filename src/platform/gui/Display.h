@@ -37,7 +37,8 @@ class Display : public QObject, public Controls::Observer {
   Display& operator=(const Display&) = delete;
 
   // Builds the window of a form whose controls are declared in the store, showing their present state.
-  FormWindow& addWindow(FormLogic& logic);
+  // A window with an owner stays above it (FormWindow).
+  FormWindow& addWindow(FormLogic& logic, FormWindow* owner = nullptr);
   FormWindow* window(Control form) const;
 
   // Shows what changed since the last flush, now. GUI thread; the display calls it itself, paced as above.

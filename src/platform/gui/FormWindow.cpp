@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,9 +21,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -108,11 +111,14 @@ QString objectNameFor(std::string_view key) {
   return QString::fromUtf8(key.substr(dot == std::string_view::npos ? 0 : dot + 1));
 }
 
-FormWindow::FormWindow(Controls& controls, FormLogic& logic)
-    : QWidget(nullptr), controls_(controls), logic_(logic), form_(logic.form()) {
+FormWindow::FormWindow(Controls& controls, FormLogic& logic, FormWindow* owner)
+    : QWidget(nullptr), controls_(controls), logic_(logic), form_(logic.form()), owner_(owner) {
   setObjectName(QString::fromUtf8(form_.name.c_str()));
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+  // No parent widget: a disabled owner would disable it too. A dialog's type is what makes the X11 window manager
+  // take the transient parent (WM_TRANSIENT_FOR) and keep it above its owner.
+  Qt::WindowFlags flags = (owner_ != nullptr ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint;
   if (form_.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
   setWindowFlags(flags);
   setFixedSize(form_.clientWidth, form_.clientHeight);
@@ -127,6 +133,8 @@ FormWindow::FormWindow(Controls& controls, FormLogic& logic)
   }
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The area itself is no stop of Tab: it would take the focus and show it nowhere.
+  scroll->setFocusPolicy(Qt::NoFocus);
   canvas_ = new QWidget;
   canvas_->setObjectName(QStringLiteral("canvas"));
   canvas_->setFixedSize(right, bottom);
@@ -366,6 +374,7 @@ void FormWindow::applyControl(Item& c, const ControlState& s) {
   // A page is shown by its tab, which its page control shows.
   if (c.def->kind != Kind::TabSheet && w->isVisibleTo(w->parentWidget()) != s.visible) w->setVisible(s.visible);
   if (view.show != nullptr) view.show(*this, c, s);
+  fitText(c, s);
 }
 
 // Every kind of control in one table: the widget the window makes for it, the operator's input it hands to the
@@ -622,11 +631,22 @@ void FormWindow::deliver(qv::Control name, UiEvent event) {
   }
 }
 
+void FormWindow::holdAboveOwner() {
+  if (owner_ == nullptr) return;
+  // The show has created this native window and not mapped it yet; the owner's is created when it has none.
+  owner_->winId();
+  if (QWindow* own = windowHandle(); own != nullptr && own->transientParent() != owner_->windowHandle())
+    own->setTransientParent(owner_->windowHandle());
+}
+
 void FormWindow::showEvent(QShowEvent* event) {
+  holdAboveOwner();
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   controls_.setVisible(form_.name, true);
   deliver(form_.name, UiEvent::Show);
+  // Each time it opens, the window's keyboard starts at its first stop.
+  if (const std::vector<QWidget*> stops = tabStops(); !stops.empty()) stops.front()->setFocus(Qt::TabFocusReason);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
@@ -639,6 +659,116 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   emit closed();
+}
+
+void FormWindow::fitText(Item& c, const ControlState& s) {
+  const bool label = c.def->kind == Kind::Label;
+  const bool box = c.def->kind == Kind::Edit && c.def->readOnly;
+  if ((!label && !box) || s.text.contains(QLatin1Char('\n'))) return;
+  QWidget* w = c.widget;
+  // Blanks at the end of a caption take room but show nothing: they may be cut.
+  qsizetype end = s.text.size();
+  while (end > 0 && s.text[end - 1].isSpace()) --end;
+  const QString shown = s.text.left(end);
+  int room = 0;
+  QFont font = w->font();
+  if (label) {
+    room = static_cast<QLabel*>(w)->contentsRect().width();
+  } else {
+    // A line edit's frame, its own margin of 2 either side, and the cursor's pixel.
+    constexpr int kEditMargin = 2;
+    room = w->width() - 2 * w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) - 2 * kEditMargin - 1;
+    constexpr int kSmallestReadPx = 7;
+    const int basePx = s.fontSize > 0 ? s.fontSize : QFontInfo(this->font()).pixelSize();
+    int px = basePx;
+    for (; px > kSmallestReadPx; --px) {
+      font.setPixelSize(px);
+      if (QFontMetrics(font).horizontalAdvance(shown) <= room) break;
+    }
+    font.setPixelSize(px);
+    if (QFontInfo(w->font()).pixelSize() != px) w->setFont(font);
+  }
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(shown) <= room) return;
+  const QString elided = metrics.elidedText(shown, Qt::ElideRight, room);
+  if (label) {
+    static_cast<QLabel*>(w)->setText(elided);
+  } else {
+    auto* edit = static_cast<QLineEdit*>(w);
+    edit->setText(elided);
+    edit->setCursorPosition(0);
+  }
+  w->setToolTip(s.hint.isEmpty() ? s.text : s.hint + QLatin1Char('\n') + s.text);
+}
+
+std::vector<QWidget*> FormWindow::tabStops() const {
+  const auto takesTab = [](const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+  };
+  std::vector<QWidget*> stops;
+  for (const ControlDef& def : form_.controls) {
+    auto it = controlsByKey_.find(std::string(def.name.key()));
+    if (it == controlsByKey_.end() || it->second.widget == nullptr) continue;
+    const Item& c = it->second;
+    if (c.radios != nullptr) {
+      // A group of choices is one stop: its chosen item, or its first; the arrow keys move within it.
+      QWidget* stop = c.radios->checkedButton();
+      if (stop == nullptr || !takesTab(stop)) {
+        stop = nullptr;
+        for (QAbstractButton* radio : c.radios->buttons()) {
+          if (takesTab(radio)) {
+            stop = radio;
+            break;
+          }
+        }
+      }
+      if (stop != nullptr) stops.push_back(stop);
+    } else if (kindView(def.kind).input != nullptr && takesTab(c.widget)) {
+      stops.push_back(c.widget);
+    }
+  }
+  return stops;
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+  const std::vector<QWidget*> stops = tabStops();
+  if (stops.empty()) return QWidget::focusNextPrevChild(next);
+  // Where the focus is: a stop, a part of one (a page control's tabs), or another item of a stop's group.
+  const QWidget* current = focusWidget();
+  auto at = std::find(stops.begin(), stops.end(), current);
+  if (at == stops.end() && current != nullptr) {
+    at = std::find_if(stops.begin(), stops.end(), [current](const QWidget* stop) {
+      return stop->isAncestorOf(current) ||
+             (qobject_cast<const QRadioButton*>(current) != nullptr && stop->parentWidget() == current->parentWidget());
+    });
+  }
+  const auto n = static_cast<ptrdiff_t>(stops.size());
+  const ptrdiff_t i = at == stops.end() ? (next ? -1 : n) : at - stops.begin();
+  stops[static_cast<size_t>(((i + (next ? 1 : -1)) % n + n) % n)]->setFocus(next ? Qt::TabFocusReason
+                                                                                 : Qt::BacktabFocusReason);
+  return true;
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button != nullptr && button->isEnabled()) {
+          button->click();
+          return;
+        }
+        break;
+      case Qt::Key_Escape:
+        if (owner_ != nullptr) {
+          close();
+          return;
+        }
+        break;
+      default: break;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -32,7 +32,11 @@ class FormWindow : public QWidget {
   Q_OBJECT
 
  public:
-  FormWindow(Controls& controls, FormLogic& logic);
+  // A window with an owner is a dialog of it: kept above it by the window manager (transient for it), without
+  // being its child, so that the owner's being disabled or hidden leaves this window as it is.
+  FormWindow(Controls& controls, FormLogic& logic, FormWindow* owner = nullptr);
+
+  FormWindow* owner() const { return owner_; }
 
   const FormDef& form() const { return form_; }
   // The client area, as printing renders it.
@@ -55,6 +59,11 @@ class FormWindow : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Enter clicks the focused button; Escape closes a dialog as its close box does. Keys a control took do not
+  // come here.
+  void keyPressEvent(QKeyEvent* event) override;
+  // Tab and Shift+Tab go through tabStops().
+  bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -93,14 +102,24 @@ class FormWindow : public QWidget {
   void applyFont(Item& c, const ControlState& s);
   void applyRadioItems(Item& c, const ControlState& s);
   void showTabs(Item& pageControl);
+  // Where Tab stops, in the order the form declares the controls: each shown, enabled control that takes input
+  // and the focus, a group of choices once.
+  std::vector<QWidget*> tabStops() const;
+  // A text wider than its control: a read-only box's shrinks to fit, down to a size still read; what still does
+  // not fit, and a label's, ends in an ellipsis with the whole text in the tool tip.
+  void fitText(Item& c, const ControlState& s);
   // The colour a control shows, its parents' where it takes its parent's.
   Colour effectiveColour(qv::Control name) const;
   void refreshInheritedColours();
   void deliver(qv::Control name, UiEvent event);
 
+  // Makes the native window transient for its owner's, before it is mapped.
+  void holdAboveOwner();
+
   Controls& controls_;
   FormLogic& logic_;
   const FormDef& form_;
+  FormWindow* owner_ = nullptr;
   QWidget* canvas_ = nullptr;
   std::unordered_map<std::string, Item> controlsByKey_;
   bool applying_ = false;
