@@ -10,6 +10,7 @@
 
 #include "BenchTable.h"
 #include "StallProbe.h"
+#include "Waits.h"
 #include "app/WindowedTool.h"
 #include "link/ConfigFormControls.h"
 #include "mainwindow/MainFormControls.h"
@@ -89,13 +90,9 @@ class PdfGui : public gui::WidgetGui {
   int written_ = 0;
 };
 
-void pump(const std::function<bool()>& until) {
-  while (!until()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 void pumpFor(int64_t ms) {
   const int64_t end = platform::monotonicMs() + ms;
-  pump([end] { return platform::monotonicMs() >= end; });
+  bench::pumpUntil([end] { return platform::monotonicMs() >= end; }, "the end of a pause", ms + bench::kWaitBoundMs);
 }
 
 }  // namespace
@@ -134,19 +131,20 @@ int main(int argc, char** argv) {
     c.setItemIndex(qv::link::ctl::RadioGroup_Protocol, protocol);
     tool.FormConfig.onEvent(qv::link::ctl::RadioGroup_Protocol, UiEvent::Click);
     tool.FormConfig.onEvent(qv::link::ctl::SpdBtnSCAN, UiEvent::Click);
-    pump([&] { return tool.services.workers.running() == 0; });
+    bench::pumpUntil([&] { return tool.services.workers.running() == 0; }, "the scan to end");
     c.setItemIndex(qv::link::ctl::CobBoxInterfaceName, 0);
     tool.FormConfig.onEvent(qv::link::ctl::CobBoxInterfaceName, UiEvent::Change);
     tool.FormConfig.onEvent(qv::link::ctl::SpdBtnYES, UiEvent::Click);
-    pumpFor(50);
   };
   const auto start = [&] {
-    run->click();
-    pump([&] { return c.text(mw::ctl::SpdBtnRUN) == QLatin1String("STOP"); });
+    bench::clickShown(program.display, run, "RUN to take input");
+    bench::pumpUntil([&] { return c.text(mw::ctl::SpdBtnRUN) == QLatin1String("STOP"); }, "RUN to become STOP");
   };
   const auto stop = [&] {
-    run->click();
-    pump([&] { return tool.services.workers.running() == 0 && c.text(mw::ctl::SpdBtnRUN) == QLatin1String("RUN"); });
+    bench::clickShown(program.display, run, "STOP to take input");
+    bench::pumpUntil(
+        [&] { return tool.services.workers.running() == 0 && c.text(mw::ctl::SpdBtnRUN) == QLatin1String("RUN"); },
+        "the monitoring to stop");
   };
 
   const double idleMs = measure([] { pumpFor(1000); });
@@ -159,12 +157,11 @@ int main(int argc, char** argv) {
   int clicks = 0;
   const double printMs = measure([&] {
     for (const int64_t end = platform::monotonicMs() + phaseMs; platform::monotonicMs() < end;) {
-      pump([&] { return print->isEnabled(); });
-      print->click();
+      bench::clickShown(program.display, print, "PDF to take input");
       ++clicks;
       pumpFor(50);
     }
-    pump([&] { return print->isEnabled() && pdf.settled(); });
+    bench::pumpUntil([&] { return print->isEnabled() && pdf.settled(); }, "the pages to be written");
   });
   stop();
 

@@ -20,6 +20,7 @@
 #include "BenchTable.h"
 #include "QueryStamps.h"
 #include "StallProbe.h"
+#include "Waits.h"
 #include "app/WindowedTool.h"
 #include "link/ConfigFormControls.h"
 #include "mainwindow/MainFormControls.h"
@@ -165,15 +166,27 @@ double sleepCostUs() {
 }
 
 // The message loop runs (and idles, as the program's own does) until the condition holds, looked at every
-// millisecond, or for a time.
-void pump(const std::function<bool()>& until) {
+// millisecond, or for a time. A condition that does not hold within the bound ends the benchmark with a message.
+void pump(const std::function<bool()>& until, const char* what) {
   QEventLoop loop;
   QTimer look;
+  bool late = false;
   QObject::connect(&look, &QTimer::timeout, [&] {
     if (until()) loop.quit();
   });
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, [&] {
+    late = true;
+    loop.quit();
+  });
   look.start(1);
+  bound.start(static_cast<int>(bench::kWaitBoundMs));
   if (!until()) loop.exec();
+  if (late) {
+    std::fprintf(stderr, "gave up after %lld ms waiting for %s\n", static_cast<long long>(bench::kWaitBoundMs), what);
+    std::exit(1);
+  }
 }
 
 void pumpFor(int64_t ms) {
@@ -207,7 +220,7 @@ Result measure(const Loop& loop, int seconds, bench::StallProbe& probe) {
   c.setItemIndex(link::ctl::RadioGroup_Protocol, loop.query.isEmpty() ? link::kProtocolCan : link::kProtocolUr);
   tool.FormConfig.onEvent(link::ctl::RadioGroup_Protocol, UiEvent::Click);
   tool.FormConfig.onEvent(link::ctl::SpdBtnSCAN, UiEvent::Click);
-  pump([&] { return tool.services.workers.running() == 0; });
+  pump([&] { return tool.services.workers.running() == 0; }, "the scan to end");
   c.setItemIndex(link::ctl::CobBoxInterfaceName, 0);
   tool.FormConfig.onEvent(link::ctl::CobBoxInterfaceName, UiEvent::Change);
   tool.FormConfig.onEvent(link::ctl::SpdBtnYES, UiEvent::Click);
@@ -216,10 +229,12 @@ Result measure(const Loop& loop, int seconds, bench::StallProbe& probe) {
   Result r;
   const int64_t start = platform::monotonicMs();
   tool.FormMain.onEvent(mainwindow::ctl::SpdBtnRUN, UiEvent::Click);
-  pump([&] {
-    return c.panel(mainwindow::ctl::StatusBarView, 1) == QLatin1String(loop.mode) ||
-           platform::monotonicMs() - start > 20000;
-  });
+  pump(
+      [&] {
+        return c.panel(mainwindow::ctl::StatusBarView, 1) == QLatin1String(loop.mode) ||
+               platform::monotonicMs() - start > 20000;
+      },
+      "the pack to be found");
   if (c.panel(mainwindow::ctl::StatusBarView, 1) != QLatin1String(loop.mode)) {
     std::fprintf(stderr, "%s: not found\n", loop.name);
     return r;
@@ -244,7 +259,7 @@ Result measure(const Loop& loop, int seconds, bench::StallProbe& probe) {
   r.packCpuPercent = 100.0 * (packCpu.ms() - pack0) / wallMs;
   if (canPack) r.framesPerSecond = static_cast<double>(canPack->framesSent() - frames0) * 1000.0 / wallMs;
   tool.FormMain.onEvent(mainwindow::ctl::SpdBtnRUN, UiEvent::Click);
-  pump([&] { return tool.services.workers.running() == 0; });
+  pump([&] { return tool.services.workers.running() == 0; }, "the monitoring to stop");
 
   std::vector<int64_t> at = stamps.all();
   // Past the probe and the first cycle.

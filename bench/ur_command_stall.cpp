@@ -8,6 +8,7 @@
 
 #include "BenchTable.h"
 #include "StallProbe.h"
+#include "Waits.h"
 #include "app/WindowedTool.h"
 #include "link/ConfigFormControls.h"
 #include "mainwindow/MainFormControls.h"
@@ -74,10 +75,12 @@ int main(int argc, char** argv) {
     button->click();
     longestClickMs = std::max(longestClickMs, static_cast<double>(click.nsecsElapsed()) / 1e6);
     // The loop runs on while the worker exchanges; the command is over once its set is back, and shown.
-    while (tool.services.workers.running() > 0 || !c.enabled(qv::mainwindow::ctl::SpdBtnRUN) ||
-           program.display.pending()) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    bench::pumpUntil(
+        [&] {
+          return tool.services.workers.running() == 0 && c.enabled(qv::mainwindow::ctl::SpdBtnRUN) &&
+                 !program.display.pending();
+        },
+        "the command to end and be shown");
     longestGapMs = std::max(longestGapMs, probe.stop());
     ++commands;
   };

@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   }
   if (!firstUse("screenshot", program, protocol, log, 10000)) return 1;
   if (run) {
-    if (!click("screenshot", button(program, qv::mainwindow::ctl::FormMain, qv::mainwindow::ctl::SpdBtnRUN), "\"RUN\""))
+    if (!click("screenshot", program, button(program, qv::mainwindow::ctl::FormMain, qv::mainwindow::ctl::SpdBtnRUN),
+               "\"RUN\""))
       return 1;
     settle(4000);
   }

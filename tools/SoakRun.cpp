@@ -1,7 +1,8 @@
 // The program with its real window, monitoring for a while as an operator would leave it: started as VELMO_ENG,
 // " Configure ", the protocol, "Scan", "Yes", RUN; STOP after the time asked. The soak (tools/soak.sh) runs it
 // over the tty backend against tools/PtyPack.cpp. Beside the program it keeps one thread of its own, "soak
-// sampler", which every 100 ms notes the program's receive queue, and which reads every thread's CPU from
+// sampler", which every 100 ms notes the program's receive queue (a count the port keeps, read without waiting for
+// the program's reads), and which reads every thread's CPU from
 // /proc/self/task over the measured window (from --warm-up seconds after RUN to the end).
 //   quvexa_soakrun <folder of the executables> <UR|CAN> <seconds> [--warm-up SECONDS] [--stats FILE]
 //                  [--server-pid PID]
@@ -170,19 +171,25 @@ int main(int argc, char** argv) {
   QElapsedTimer window;
   double windowSeconds = 0;
   int64_t framesAtQuiet = 0;
+  uint64_t flushes0 = 0, flushes1 = 0, shown0 = 0, shown1 = 0;
 
   if (serverPid > 0) kill(serverPid, SIGUSR2);
-  if (!click("soakrun", button(program, qv::mainwindow::ctl::FormMain, qv::mainwindow::ctl::SpdBtnRUN), "\"RUN\""))
+  if (!click("soakrun", program, button(program, qv::mainwindow::ctl::FormMain, qv::mainwindow::ctl::SpdBtnRUN),
+             "\"RUN\""))
     return 1;
   QTimer::singleShot(static_cast<int>(std::min(warmUp, seconds / 2) * 1000), [&] {
     times0 = threadTimes();
     process0 = processTime();
+    flushes0 = program.display.flushes();
+    shown0 = program.display.shown();
     window.start();
   });
   const double quietAt = serverPid > 0 ? std::max(seconds - 2, seconds * 0.9) : seconds;
   QTimer::singleShot(static_cast<int>(quietAt * 1000), [&] {
     times1 = threadTimes();
     process1 = processTime();
+    flushes1 = program.display.flushes();
+    shown1 = program.display.shown();
     windowSeconds = static_cast<double>(window.elapsed()) / 1000.0;
     framesAtQuiet = sink.frames.load();
     if (serverPid > 0) kill(serverPid, SIGUSR1);
@@ -225,12 +232,14 @@ int main(int argc, char** argv) {
   std::fprintf(out,
                "ended=%d window_s=%.1f process_percent=%.3f program_percent=%.3f can_frames_taken=%lld "
                "can_frames_taken_at_quiet=%lld can_loss_notices=%lld max_rx_queue_bytes=%u mean_rx_queue_bytes=%.0f "
-               "rx_samples=%lld\n",
+               "rx_samples=%lld flushes_per_s=%.2f shown_per_s=%.1f\n",
                ended ? 1 : 0, windowSeconds, percent(process1 - process0), percent(process1 - process0 - samplerNs),
                static_cast<long long>(sink.frames.load()), static_cast<long long>(framesAtQuiet),
                static_cast<long long>(sink.losses.load()), maxQueued,
                samples > 0 ? static_cast<double>(queuedSum) / static_cast<double>(samples) : 0.0,
-               static_cast<long long>(samples));
+               static_cast<long long>(samples),
+               windowSeconds > 0 ? static_cast<double>(flushes1 - flushes0) / windowSeconds : 0.0,
+               windowSeconds > 0 ? static_cast<double>(shown1 - shown0) / windowSeconds : 0.0);
   for (const auto& [name, dt] : byName) std::fprintf(out, "thread %s %.3f\n", name.c_str(), percent(dt));
   if (out != stdout) std::fclose(out);
   return ended ? 0 : 1;

@@ -6,7 +6,11 @@
 #
 #   tools/soak.sh <build folder> <minutes> [carrier...]     carriers: ur74 ur96 ur2 can can2000 (default all)
 #   tools/soak.sh --cpu <build folder> <seconds>            the real path's CPU, idle and loaded: "row|" lines
-#                                                           for ./dev bench's table
+#                                                           for ./dev bench's table, each carrier held against
+#                                                           its floors run beside it (quvexa_exchangefloor, the
+#                                                           protocol alone on its own terminal and pack, and
+#                                                           quvexa_displayfloor, a bare window showing the same
+#                                                           changes at the same pace)
 # QV_SOAK_OUT: the folder of the runs' files (default <build folder>/soak/<date>); QV_SOAK_NICE: the niceness of
 # the load (default 0: the program's own).
 set -uo pipefail
@@ -96,6 +100,45 @@ run_carrier() {
   echo "program_status=$program_status server_status=$server_status" >"$dir/status"
 }
 
+# The bare window's share of a carrier, as the program's main window shows the simulated pack (flushes_per_s and
+# shown_per_s in its stats): the values that take a new text each cycle, the cycle in ms, and the lamps' blinks a
+# cycle (one per write and read, no closer than the tenth of a second a person tells two blinks apart by). The
+# simulated UR packs' values hold still; CAN's clock and measurements move.
+display_floor_args() {
+  case "$1" in
+    ur74) echo "0 500 1" ;;
+    ur96) echo "0 460 5" ;;
+    ur2) echo "0 1030 10" ;;
+    can|can2000) echo "4 125 1" ;;
+  esac
+}
+
+# run_floors NAME SECONDS DIR: the exchange floor over a pack server of its own, and the display floor, to the end.
+run_floors() {
+  local name="$1" seconds="$2" dir="$3" setup rate=()
+  mkdir -p "$dir"
+  case "$name" in
+    ur74|ur96|ur2) setup="$name" ;;
+    can) setup=can ;;
+    can2000) setup=can; rate=(--can-rate 2000) ;;
+  esac
+  rm -f "$dir/exchange.stats" "$dir/display.stats"
+  ${server_nice[@]+"${server_nice[@]}"} "$build/quvexa_ptypack" "$setup" "$dir/tty" "${rate[@]}" --stats "$dir/pack.stats" --stall 60 --start-timeout 60 \
+    >"$dir/pack.log" 2>&1 &
+  local server=$!
+  for _ in $(seq 100); do [ -e "$dir/tty" ] && break; sleep 0.05; done
+  local values cycle blinks
+  read -r values cycle blinks <<<"$(display_floor_args "$name")"
+  "$build/quvexa_displayfloor" "$values" "$cycle" "$seconds" --blinks "$blinks" --stats "$dir/display.stats" \
+    >"$dir/display.log" 2>&1 &
+  local display=$!
+  "$build/quvexa_exchangefloor" "$setup" "$dir/tty" "$seconds" --stats "$dir/exchange.stats" --server-pid "$server" \
+    >"$dir/exchange.log" 2>&1
+  wait "$display"
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+}
+
 field() { sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" "$1" 2>/dev/null | head -1; }
 
 # summary NAME DIR: one line of figures; false when the carrier stalled or failed.
@@ -119,7 +162,7 @@ summary() {
   [ "$ok" = 0 ] && [ "$pst" != 3 ] && verdict="FAILED (see $dir/program.log, $dir/pack.log)"
   local canpart=""
   if [[ "$name" == can* ]]; then
-    canpart=" CAN frames sent ${sent:-?} lost in the adapter ${lost:-?} taken ${taken:-?} (not taken $(( ${sent:-0} - ${lost:-0} - ${taken:-0} ))) loss notices ${notices:-?}; backlog max: port ${backlog:-?} B, program queue ${maxrx:-?} B (mean ${meanrx:-?} B)"
+    canpart=" CAN frames sent ${sent:-?} lost in the adapter ${lost:-?} taken ${taken:-?} (not taken $(( ${sent:-0} - ${lost:-0} - ${taken:-0} ))) loss notices ${notices:-?}; backlog max: port ${backlog:-?} B, program queue ${maxrx:-?} B (mean ${meanrx:-?} B over $(field "$dir/program.stats" rx_samples) samples)"
   fi
   printf '%-8s %s: requests %s, longest gap %s s;%s; CPU program %s %% (process %s %%) over %s s\n' \
     "$name" "$verdict" "${requests:-?}" "${gap:-?}" "$canpart" "${prog:-?}" "${proc:-?}" "${window:-?}"
@@ -137,7 +180,10 @@ if [ "$cpu_only" = 1 ]; then
   for phase in idle loaded; do
     [ "$phase" = loaded ] && start_load
     jobs_=()
-    for c in "${carriers[@]}"; do run_carrier "$c" "$amount" "$out/$phase/$c" & jobs_+=($!); done
+    for c in "${carriers[@]}"; do
+      run_carrier "$c" "$amount" "$out/$phase/$c" & jobs_+=($!)
+      run_floors "$c" "$amount" "$out/$phase/$c/floor" & jobs_+=($!)
+    done
     for j in "${jobs_[@]}"; do wait "$j"; done
     [ "$phase" = loaded ] && stop_load
     for c in "${carriers[@]}"; do
@@ -146,6 +192,12 @@ if [ "$cpu_only" = 1 ]; then
       prog="$(field "$d/program.stats" program_percent)"
       printf 'row|real path %s %s|%s s|-|-|< %s %%|program %s %% < %s %% (%s)\n' "$c" "$phase" \
         "$(field "$d/program.stats" window_s)" "$target" "${prog:-?}" "$target" "$(threads_of "$d")"
+      xf="$(field "$d/floor/exchange.stats" floor_percent)"; df="$(field "$d/floor/display.stats" floor_percent)"
+      ratio="$(awk -v p="${prog:-0}" -v x="${xf:-0}" -v d="${df:-0}" 'BEGIN { if (x + d > 0) printf "%.2f", p / (x + d); else print "?" }')"
+      printf 'row|program / floor %s %s|%s %%|%s + %s %%|%s|<= 1.5|exchange floor cycle %s ms, requests floor %s program %s; program flushes %s/s showing %s changes/s\n' \
+        "$c" "$phase" "${prog:-?}" "${xf:-?}" "${df:-?}" "$ratio" "$(field "$d/floor/exchange.stats" cycle_ms)" \
+        "$(field "$d/floor/pack.stats" requests)" "$(field "$d/pack.stats" requests)" \
+        "$(field "$d/program.stats" flushes_per_s)" "$(field "$d/program.stats" shown_per_s)"
     done
   done
   exit 0

@@ -16,6 +16,7 @@
 
 #include <ftdi.h>
 #include <libusb.h>
+#include <pthread.h>
 
 namespace qv::platform {
 namespace {
@@ -235,6 +236,9 @@ class FtdiPort : public Port {
   }
 
   void readLoop() {
+    // Named as the tty backend's reader, so that per-thread accounts and stacks tell it from the thread that opened
+    // the port (whose name it would inherit).
+    pthread_setname_np(pthread_self(), "usb reader");
     unsigned char buffer[kReadChunk];
     const int packet = static_cast<int>(std::max(ctx_->max_packet_size, 64u));
     for (;;) {

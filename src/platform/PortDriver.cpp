@@ -12,6 +12,7 @@ void RxQueue::push(const uint8_t* data, size_t n) {
   {
     std::lock_guard lock(mutex_);
     bytes_.insert(bytes_.end(), data, data + n);
+    size_.store(bytes_.size(), std::memory_order_relaxed);
   }
   arrived_.notify_all();
 }
@@ -32,11 +33,7 @@ bool RxQueue::failed() const {
 void RxQueue::clear() {
   std::lock_guard lock(mutex_);
   bytes_.clear();
-}
-
-size_t RxQueue::size() const {
-  std::lock_guard lock(mutex_);
-  return bytes_.size();
+  size_.store(0, std::memory_order_relaxed);
 }
 
 size_t RxQueue::take(uint8_t* out, size_t wanted, std::chrono::steady_clock::time_point deadline,
@@ -49,6 +46,7 @@ size_t RxQueue::take(uint8_t* out, size_t wanted, std::chrono::steady_clock::tim
       const size_t n = std::min(wanted, bytes_.size());
       std::copy_n(bytes_.begin(), n, out);
       bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
+      size_.store(bytes_.size(), std::memory_order_relaxed);
       return n;
     }
     auto until = deadline;
@@ -94,6 +92,7 @@ FtStatus PortDriver::OpenByLocation(uint32_t locId, FtHandle* handle) {
   FtStatus status = FT_OK;
   open->port = openPort(*it, *open->rx, &status);
   if (!open->port) return status != FT_OK ? status : FT_DEVICE_NOT_OPENED;
+  open->pushes = open->port->pumpInterval().count() == 0;
 
   std::lock_guard lock(mutex_);
   for (const auto& [h, o] : open_) {
@@ -170,6 +169,12 @@ FtStatus PortDriver::GetQueueStatus(FtHandle handle, uint32_t* rxBytes) {
   *rxBytes = 0;
   auto open = find(handle);
   if (!open) return FT_INVALID_HANDLE;
+  if (open->pushes) {
+    // The queue outlives a close under way (the handle holds it), and a closed handle is no longer found.
+    if (open->rx->failed()) return FT_IO_ERROR;
+    *rxBytes = static_cast<uint32_t>(open->rx->size());
+    return FT_OK;
+  }
   std::lock_guard lock(open->readMutex);
   if (!open->port) return FT_INVALID_HANDLE;
   if (open->rx->failed()) return FT_IO_ERROR;

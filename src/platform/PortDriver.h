@@ -5,6 +5,7 @@
 
 #include "platform/Driver.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,7 +28,8 @@ class RxQueue {
   void fail();
   bool failed() const;
   void clear();
-  size_t size() const;
+  // Any thread, without waiting for a read under way: a count kept beside the bytes.
+  size_t size() const { return size_.load(std::memory_order_relaxed); }
 
   // Waits until `wanted` bytes are there, the deadline has passed, or the port failed; copies what is there
   // (at most `wanted`). `pump` runs before each check, for ports that produce bytes when asked.
@@ -38,6 +40,7 @@ class RxQueue {
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<uint8_t> bytes_;
+  std::atomic<size_t> size_{0};  // bytes_.size(), changed under mutex_
   bool failed_ = false;
 };
 
@@ -92,6 +95,7 @@ class PortDriver : public Driver {
     std::unique_ptr<Port> port;
     std::mutex writeMutex;
     std::mutex readMutex;
+    bool pushes = false;  // the port receives on its own: its queue needs no pump, nor the read's lock, to be counted
     // Until SetTimeouts is called a read still ends: a silent device must not freeze its caller.
     uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
     uint32_t writeTimeoutMs = kDefaultWriteTimeoutMs;

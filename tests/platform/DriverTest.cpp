@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -267,6 +268,26 @@ TEST_P(DriverOn, ReadsEndOnTheirCountOrTheirTimeOutAndKeepTheRest) {
   rig->deviceSends("fresh");
   waitQueued(5);
   EXPECT_EQ(readBytes(5), "fresh");
+}
+
+// A port that receives on a thread of its own tells how much it holds while another thread's read waits for
+// more: a sampler of the queue is never held up by the reader.
+TEST_P(DriverOn, TheQueuedCountIsToldWhileAReadWaits) {
+  if (rig->node().empty()) GTEST_SKIP() << "the simulator makes its bytes when asked, under the read's lock";
+  ASSERT_EQ(d().SetTimeouts(handle, 20000, 500), FT_OK);
+  std::atomic<bool> readEnded{false};
+  QByteArray got(4, '\0');
+  uint32_t n = 0;
+  std::thread reader([&] {
+    EXPECT_EQ(d().Read(handle, got.data(), 4, &n), FT_OK);
+    readEnded = true;
+  });
+  rig->deviceSends("ab");
+  waitQueued(2);
+  EXPECT_FALSE(readEnded.load()) << "the count waited for the read to end";
+  rig->deviceSends("cd");
+  reader.join();
+  EXPECT_EQ(got.left(static_cast<int>(n)), "abcd");
 }
 
 // The cable pulled while a read waits for its bytes: the read fails instead of running out its time, so do the

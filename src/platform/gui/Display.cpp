@@ -72,6 +72,7 @@ void Display::flush() {
       keptKeys_.insert(key);
     } else {
       it->second->apply(key);
+      ++shown_;
     }
   }
   kept_.store(!keptKeys_.empty());

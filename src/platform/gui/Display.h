@@ -46,8 +46,9 @@ class Display : public QObject, public Controls::Observer {
   // A change of the store waits to be shown (a flush is asked for and has not run yet, or a held window has
   // changes kept for it). Any thread.
   bool pending() const { return pending_.load() || kept_.load(); }
-  // Flushes so far.
+  // Flushes so far, and the control changes they showed.
   uint64_t flushes() const { return flushes_; }
+  uint64_t shown() const { return shown_; }
 
   void controlsChanged() override;
 
@@ -76,6 +77,7 @@ class Display : public QObject, public Controls::Observer {
   std::unordered_set<std::string> keptKeys_;  // changed while their window was held
   std::atomic<bool> kept_{false};             // keptKeys_ is not empty
   uint64_t flushes_ = 0;
+  uint64_t shown_ = 0;
   bool lastHadChanges_ = false;
 };
 
