@@ -23,12 +23,15 @@ constexpr uint16_t kIds[] = {0x6100, 0x6101, 0x6102, 0x6103, 0x6104, 0x6105, 0x6
                              0x6204, 0x6205, 0x6206, 0x6207, 0x6208, 0x6300, 0x6301, 0x6305, 0x6308, 0x6309, 0x6400,
                              0x6403, 0x6407, 0x6408, 0x6500, 0x6501, 0x6502, 0x6600, 0x6601, 0x6602, 0x6603, 0x6604};
 
-// What the last message for each list said: its count and its four parts.
+// What the last message for each list said: its count and its four parts; and the record sum over the bytes
+// held when the last part 4 came, with its verdict, worked out here from the bytes alone.
 struct Shadow {
   bool counted = false;
   uint16_t count = 0;
   std::array<uint8_t, 32> raw{};
   uint8_t parts = 0;
+  uint32_t sum = 0;
+  bool valid = false;
 };
 
 }  // namespace
@@ -66,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (id == ids.record && index >= 1 && index <= 4) {
         std::memcpy(s.raw.data() + 8 * (index - 1), d.data(), 8);
         s.parts |= static_cast<uint8_t>(1u << (index - 1));
+        if (index == 4) {
+          s.sum = 0;
+          for (int i = 0; i < 30; ++i) s.sum += s.raw[static_cast<size_t>(i)];
+          s.valid = s.raw[30] == (s.sum >> 8 & 0xFF) && s.raw[31] == (s.sum & 0xFF);
+        }
       }
     }
   }
@@ -92,11 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if ((s.parts & (1u << p)) != 0) QV_FUZZ_CHECK(std::memcmp(b.raw.data() + 8 * p, s.raw.data() + 8 * p, 8) == 0);
     }
     if ((s.parts & 0x08) != 0) {
-      // The sum as of the last part 4: the bytes then stored, which are the shadow's when part 4 came last of
-      // each; judged only for a full record read in order, the way the window reads it.
-      uint32_t sum = 0;
-      for (int i = 0; i < 30; ++i) sum += s.raw[static_cast<size_t>(i)];
-      if (b.byteSum == sum) QV_FUZZ_CHECK(b.valid == (s.raw[30] == (sum >> 8 & 0xFF) && s.raw[31] == (sum & 0xFF)));
+      // The sum as of the last part 4, over the bytes then stored, whatever came after it.
+      QV_FUZZ_CHECK(b.byteSum == s.sum);
+      QV_FUZZ_CHECK((b.valid == 1) == s.valid);
     }
     const QString line = eeprom::EepRecordLine(list, in.u32(), b, b.partsReceived);
     QV_FUZZ_CHECK(line.endsWith(" , "));

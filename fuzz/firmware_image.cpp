@@ -5,8 +5,9 @@
 // is lines of ":" and upper-case hex pairs whose bytes sum to zero, ends with a line feed, and its records'
 // checksums are the XOR of their data bytes as QByteArray::fromHex reads them; and its binary is objcopy's
 // layout of the records: each data record's bytes from the last type 04 base plus the last type 02 base plus
-// its offset (32 bits), running on unwrapped, the later record's byte where two meet, zeros between, from the
-// lowest byte to the highest (nothing beyond a span of 256 MiB).
+// its offset, summed in 32 bits (objcopy of binutils 2.40 wraps a start past 4 GiB, run by hand on such an
+// image: it is no assumption borrowed from the program), running on unwrapped, the later record's byte where two meet,
+// zeros between, from the lowest byte to the highest (nothing beyond a span of 256 MiB).
 
 #include "FuzzSupport.h"
 #include "firmware/FirmwareImage.h"

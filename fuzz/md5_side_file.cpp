@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool sideThere = (how & 0x20) == 0;
   if (sideThere) writeFile(sidePath, side);
 
-  // The image as read from its file now and then; the read sets aside room for the largest image, too slow to
-  // take every time, so mostly as the read would have left it.
+  // The image as read from its file for a quarter of the inputs, whatever their side file; the read sets aside
+  // room for the largest image, too slow to take every time, so otherwise as the read would have left it.
   firmware::LoadedImage loaded;
-  if ((how & 0xC0) == 0xC0 && (!imageThere || how == 0xC0)) {
+  if ((how & 0xC0) == 0xC0) {
     loaded = firmware::ReadImageFile(imagePath);
   } else if (imageThere) {
     loaded = firmware::LoadedImage{firmware::LoadedImage::State::Read, imagePath, image};

@@ -121,23 +121,45 @@ void DiagnosisReport::stepProgress() {
 }
 
 void DiagnosisReport::ReadDiagnosisReport(link::Link& link) {
+  StartReportRead();
+  const uint8_t variant = DetectReportVariant(link);
+  // A UR74 pack has no report: the read ends at once, without the stopped read's wait.
+  if (variant == mainwindow::kVariantUr74) return;
+  ReadListCounts(link);
+  // A step that finds the run flag down ends the read, after the wait of a stopped read.
   const auto stop = [] { platform::sleepMs(100); };
+  if (!ReadReportRecord(link) || !ShowReportRecord() || !ReadCellSpread(link) || !ReadCellType(link)) return stop();
+  ReadEventTotals(link);
+  records_.zeroAll();
+  if (!ReadFixtureTests(link)) return stop();
+  ReadReportHeaderItems(link);
+  stepProgress();
+  if (variant == mainwindow::kVariantUr96) ShowModelRatings();
+  state_.report.with([&](mainwindow::ReportRecord& rep) { StartHistoryRead(rep, history_); });
+  AnalyzeRecords(link, EepList::Lead);
+  AnalyzeRecords(link, EepList::Last);
+  platform::sleepMs(100);
+}
+
+void DiagnosisReport::StartReportRead() {
   platform::sleepMs(500);
   ClearDiagnosisReport();
   state_.report.with(ClearReportReadFields);
   for (Control button : {ctl::BitBtnCellRPrarmLoad, ctl::BitBtnRCellmOmhAdjust, ctl::BitBtnWCellmOmhAdjust})
     controls_.setEnabled(button, false);
   controls_.setPosition(ctl::ProgressBarEEPRead, 0);
+}
 
+uint8_t DiagnosisReport::DetectReportVariant(link::Link& link) {
   state_.DetectedUrVariant = mainwindow::kVariantNone;
   const uint8_t variant = mainwindow::DetectUrVariant(link, state_.RunFlag);
   state_.DetectedUrVariant = variant;
-  if (variant == mainwindow::kVariantUr74) {
-    controls_.setPanel(ctl::StatusBarView, 1, QStringLiteral(" UR74 Mode "));
-    return;
-  }
+  if (variant == mainwindow::kVariantUr74) controls_.setPanel(ctl::StatusBarView, 1, QStringLiteral(" UR74 Mode "));
   if (variant == mainwindow::kVariantUr96) controls_.setPanel(ctl::StatusBarView, 1, QStringLiteral(" UR96 Mode "));
+  return variant;
+}
 
+void DiagnosisReport::ReadListCounts(link::Link& link) {
   // The list counts, for the progress bar: a count that does not come is 0, not what an earlier read left.
   records_.zeroBlock(EepList::Lead);
   records_.zeroBlock(EepList::Last);
@@ -153,7 +175,9 @@ void DiagnosisReport::ReadDiagnosisReport(link::Link& link) {
   // One step each for the record, the cells and the header items, one for every record of the two lists.
   const uint32_t records = records_.count(EepList::Lead) + records_.count(EepList::Last);
   controls_.setMaximum(ctl::ProgressBarEEPRead, static_cast<int>(std::min<uint32_t>(records + 3, INT32_MAX)));
+}
 
+bool DiagnosisReport::ReadReportRecord(link::Link& link) {
   for (int attempt = 1; attempt <= 5; ++attempt) {
     link::SendUr96Query(link);
     platform::sleepMs(200);
@@ -161,9 +185,12 @@ void DiagnosisReport::ReadDiagnosisReport(link::Link& link) {
     if (attempt == 5) state_.RunFlag.set(0);
     platform::sleepMs(100);
   }
-  if (!state_.RunFlag.running()) return stop();
+  if (!state_.RunFlag.running()) return false;
   stepProgress();
+  return true;
+}
 
+bool DiagnosisReport::ShowReportRecord() {
   const mainwindow::ReportRecord read = state_.report.snapshot();
   const QString today = platform::now().toString(QStringLiteral("yyyy-MM-dd"));
   controls_.setText(r::Label_DateNow, today);
@@ -179,15 +206,18 @@ void DiagnosisReport::ReadDiagnosisReport(link::Link& link) {
   controls_.setText(r::Label_PackVoltage, QString::number(read.packVoltage) + " mV");
   controls_.setText(r::Label_FCC, QString::number(read.fullChargeCapacity) + " mAh");
   controls_.setText(r::Label_T1, QString::number(read.t1) + " Deg. C");
-  if (!state_.RunFlag.running()) return stop();
+  if (!state_.RunFlag.running()) return false;
 
   controls_.setText(r::Label_ProtectFlag, ProtectionFlagText(read.protectionFlags));
-  if (!state_.RunFlag.running()) return stop();
+  if (!state_.RunFlag.running()) return false;
   platform::sleepMs(50);
+  return true;
+}
 
+bool DiagnosisReport::ReadCellSpread(link::Link& link) {
   for (uint16_t index = 1; index <= 4; ++index) {
     ask(link, msg::kCellVoltages, index, 100);
-    if (!state_.RunFlag.running()) return stop();
+    if (!state_.RunFlag.running()) return false;
   }
   // No series count reaches past the cells the record holds.
   const auto [highest, lowest] = state_.report.with([](mainwindow::ReportRecord& rep) {
@@ -199,16 +229,21 @@ void DiagnosisReport::ReadDiagnosisReport(link::Link& link) {
   controls_.setText(r::Label_MaxCellVolt, QString::number(highest) + " mV");
   controls_.setText(r::Label_MinCellVolt, QString::number(lowest) + " mV");
   controls_.setText(r::Label_CellImbalance, QString::number(int{highest} - int{lowest}) + " mV");
-  if (!state_.RunFlag.running()) return stop();
+  if (!state_.RunFlag.running()) return false;
   stepProgress();
+  return true;
+}
 
+bool DiagnosisReport::ReadCellType(link::Link& link) {
   for (uint16_t index = 1; index <= 2; ++index) {
     ask(link, msg::kEepCellType, index, 50);
     platform::sleepMs(10);
   }
   controls_.setText(r::Label_CellType, fieldText(state_.report.snapshot().cellType));
-  if (!state_.RunFlag.running()) return stop();
+  return state_.RunFlag.running();
+}
 
+void DiagnosisReport::ReadEventTotals(link::Link& link) {
   ask(link, msg::kEepChargeStartTotal, 0, 50);
   platform::sleepMs(50);
   const QString charges = QString::number(state_.report.snapshot().chargeEventTotal) + " times";
@@ -219,24 +254,16 @@ void DiagnosisReport::ReadDiagnosisReport(link::Link& link) {
   const mainwindow::ReportRecord totals = state_.report.snapshot();
   controls_.setText(r::Label_TotalDsgEvtCnt, QString::number(totals.dischargeEventTotal) + " times");
   controls_.setText(r::Label_ReportTotalCC, QString::number(totals.totalChargeCapacity) + " mA");
+}
 
-  records_.zeroAll();
-
+bool DiagnosisReport::ReadFixtureTests(link::Link& link) {
   if (!readFixtureVoltage(link, ctl::EditChgVolt, commands::ReadFixtureChgVolt, r::LabelTestChgVolt, true))
-    return stop();
+    return false;
   controls_.setText(r::LabelTestChgCurrent, controls_.text(ctl::EditPackCurrent) + " mA");
   readFixtureVoltage(link, ctl::EditDsgVolt, commands::ReadFixtureDsgVolt, r::LabelTestDsgVolt, false);
   controls_.setText(r::LabelTestDsgCurrent, controls_.text(ctl::EditPackCurrent) + " mA");
   commands::TestSocIndicatorVoltage(link, {r::LabelTestSOCVolt, r::LabelTestDsgVolt, r::LabelTestResultDsgVolt});
-
-  ReadReportHeaderItems(link);
-  stepProgress();
-  if (variant == mainwindow::kVariantUr96) ShowModelRatings();
-
-  state_.report.with([&](mainwindow::ReportRecord& rep) { StartHistoryRead(rep, history_); });
-  AnalyzeRecords(link, EepList::Lead);
-  AnalyzeRecords(link, EepList::Last);
-  platform::sleepMs(100);
+  return true;
 }
 
 bool DiagnosisReport::readFixtureVoltage(link::Link& link, Control edit, bool (*read)(link::Link&, bool*),

@@ -39,6 +39,17 @@ class DiagnosisReport {
   void ClearDiagnosisReport();
 
  private:
+  // The read's steps, in their order. A step that returns a bool says whether the read goes on: false once the
+  // run flag is down.
+  void StartReportRead();
+  uint8_t DetectReportVariant(link::Link& link);
+  void ReadListCounts(link::Link& link);
+  bool ReadReportRecord(link::Link& link);
+  bool ShowReportRecord();
+  bool ReadCellSpread(link::Link& link);
+  bool ReadCellType(link::Link& link);
+  void ReadEventTotals(link::Link& link);
+  bool ReadFixtureTests(link::Link& link);
   void ReadReportHeaderItems(link::Link& link);
   void ShowModelRatings();
   // Reads the charge or discharge voltage of the fixture into its edit box, the box's own text kept and given

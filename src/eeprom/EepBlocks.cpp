@@ -3,9 +3,7 @@
 #include "eeprom/CanRecordLines.h"
 #include "link/Bytes.h"
 #include "link/PackMessages.h"
-
-#include <algorithm>
-#include <numeric>
+#include "mainwindow/EepRecordParts.h"
 
 namespace qv::eeprom {
 
@@ -34,32 +32,8 @@ void AssembleRecord(EepList list, mainwindow::EepBlockBuffer& b, uint32_t& count
     return;
   }
   if (id != ids.record || index < 1 || index > 4) return;
-  std::copy_n(d, 8, b.raw.begin() + 8 * (index - 1));
-  b.partsReceived |= static_cast<uint8_t>(1u << (index - 1));
-  const bool protect = list == EepList::Protect;
-  switch (index) {
-    case 1:
-      std::copy_n(d, 6, b.dateTime.begin());
-      b.currentHigh = static_cast<int32_t>(uint32_t{d[6]} << 24 | uint32_t{d[7]} << 16);
-      if (protect) b.current = b.currentHigh;
-      break;
-    case 2:
-      b.currentLow = link::be16(d);
-      if (protect) b.current = static_cast<int32_t>(static_cast<uint32_t>(b.currentHigh) + b.currentLow);
-      b.voltage = link::be32(d + 2);
-      b.stateOfCharge = d[6];
-      b.t1 = static_cast<int8_t>(d[7]);
-      break;
-    case 3:
-      b.voltageDifference = link::be16(d);
-      b.cycleCount = static_cast<uint16_t>(d[3] << 8 | d[2]);
-      b.flag = d[4];
-      break;
-    case 4:
-      b.byteSum = std::accumulate(b.raw.begin(), b.raw.begin() + 30, uint32_t{0});
-      b.valid = b.raw[30] == (b.byteSum >> 8 & 0xFF) && b.raw[31] == (b.byteSum & 0xFF) ? 1 : 0;
-      break;
-  }
+  // A UR2 pack's record: its own voltage step and cycle-count byte order (EepRecordParts.h says why).
+  mainwindow::StoreEepRecordPart(b, index, d, mainwindow::kUr2RecordForm, list == EepList::Protect);
 }
 
 QString EepRecordLine(EepList list, uint32_t number, const mainwindow::EepBlockBuffer& b, uint8_t partsAnswered) {

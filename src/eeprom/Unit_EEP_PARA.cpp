@@ -24,44 +24,72 @@ struct ParameterRow {
   Control edit;
   Control label;
   const char* caption;
-  bool labelHidden;
+  bool labelHidden = false;
   Control unit;
-  const char* unitCaption;
-  int group;    // 1 to 4
-  int row;      // 1 to 8
-  Control set;  // none: the row has no "Set" button
+  const char* unitCaption = "";
+  int group;      // 1 to 4
+  int row;        // 1 to 8
+  Control set{};  // none: the row has no "Set" button
 };
 
-// The rows by request index: edit box, label (hidden or not), unit, group and row (1-based), "Set" button.
+// The rows by request index. What a row leaves out: its label is shown, its unit has no caption, it has no "Set"
+// button.
 constexpr ParameterRow kParameterRows[] = {
     // clang-format off
-    {0, paraCtl::Edit_DF_MIN_NUMBER, paraCtl::Label_DF_MIN_NUMBER, "DF_MIN_NUMBER", true, paraCtl::LabelUnit_DF_MIN_NUMBER, "", 1, 1, Control{}},
-    {1, paraCtl::Edit_WakeUpLineType, paraCtl::Label_WakeUpLineType, "Wake Up Line Type", false, paraCtl::LabelUnit_WakeUpLineType, "", 1, 2, paraCtl::SpdBtnSet_WakeUpLineType},
-    {2, paraCtl::Edit_WakeUpLineTimeOn, paraCtl::Label_WakeUpLineTimeOn, "Wake Up Line Time On", false, paraCtl::LabelUnit_WakeUpLineTimeOn, "sec", 1, 3, paraCtl::SpdBtnSet_WakeUpLineTimeOn},
-    {3, paraCtl::Edit_CycleCount, paraCtl::Label_CycleCount, "Cycle Count", false, paraCtl::LabelUnit_CycleCount, "", 1, 4, paraCtl::SpdBtnSet_CycleCount},
-    {4, paraCtl::Edit_WakeUpLineTimeShort, paraCtl::Label_WakeUpLineTimeShort, "Wake Up Line Time Short", false, paraCtl::LabelUnit_WakeUpLineTimeShort, "sec", 1, 5, paraCtl::SpdBtnSet_WakeUpLineTimeShort},
-    {5, paraCtl::Edit_WakeUpLineTimeLong, paraCtl::Label_WakeUpLineTimeLong, "WakeUpLineTimeLong", false, paraCtl::LabelUnit_WakeUpLineTimeLong, "sec", 1, 6, paraCtl::SpdBtnSet_WakeUpLineTimeLong},
-    {6, paraCtl::Edit_CANBUSComTimeout, paraCtl::Label_CANBUSComTimeout, "CAN BUS Com Timeout", false, paraCtl::LabelUnit_CANBUSComTimeout, "sec", 1, 7, paraCtl::SpdBtnSet_CANBUSComTimeout},
-    {7, paraCtl::Edit_ChargerDetectionLevel, paraCtl::Label_ChargerDetectionLevel, "Charger Detection Level", true, paraCtl::LabelUnit_ChargerDetectionLevel, "V", 1, 8, paraCtl::SpdBtnSet_ChargerDetectionLevel},
-    {8, paraCtl::Edit_LEDButtonType, paraCtl::Label_LEDButtonType, "LED Button Type", true, paraCtl::LabelUnit_LEDButtonType, "", 2, 1, Control{}},
-    {9, paraCtl::Edit_LEDButtonTimeShort, paraCtl::Label_LEDButtonTimeShort, "LED Button Time Short", false, paraCtl::LabelUnit_LEDButtonTimeShort, "sec", 2, 2, paraCtl::SpdBtnSet_LEDButtonTimeShort},
-    {10, paraCtl::Edit_LEDButtonTimeLong, paraCtl::Label_LEDButtonTimeLong, "LED Button Time Long", false, paraCtl::LabelUnit_LEDButtonTimeLong, "sec", 2, 3, paraCtl::SpdBtnSet_LEDButtonTimeLong},
-    {11, paraCtl::Edit_CANBus0xA5Msg, paraCtl::Label_CANBus0xA5Msg, "CAN Bus 0xA5 Msg", false, paraCtl::LabelUnit_CANBus0xA5Msg, "", 2, 4, paraCtl::SpdBtnSet_CANBus0xA5Msg},
-    {12, paraCtl::Edit_BatteryMode, paraCtl::Label_BatteryMode, "Battery Mode", false, paraCtl::LabelUnit_BatteryMode, "", 2, 5, paraCtl::SpdBtnSet_BatteryMode},
-    {13, paraCtl::Edit_SleepTimer, paraCtl::Label_SleepTimer, "Sleep Timer", false, paraCtl::LabelUnit_SleepTimer, "min", 2, 6, paraCtl::SpdBtnSet_SleepTimer},
-    {14, paraCtl::Edit_SleepDischargeCurrent, paraCtl::Label_SleepDischargeCurrent, "Sleep Discharge Current", false, paraCtl::LabelUnit_SleepDischargeCurrent, "mA", 2, 7, paraCtl::SpdBtnSet_SleepDischargeCurrent},
-    {15, paraCtl::Edit_SleepChargeCurrent, paraCtl::Label_SleepChargeCurrent, "Sleep Charge Current", true, paraCtl::LabelUnit_SleepChargeCurrent, "mA", 2, 8, paraCtl::SpdBtnSet_SleepChargeCurrent},
-    {16, paraCtl::Edit_FWFuseDischargeCurrent, paraCtl::Label_FWFuseDischargeCurrent, "FW Fuse Discharge Current", true, paraCtl::LabelUnit_FWFuseDischargeCurrent, "A", 3, 1, paraCtl::SpdBtnSet_FWFuseDischargeCurrent},
-    {17, paraCtl::Edit_FWFuseChargeCurrent, paraCtl::Label_FWFuseChargeCurrent, "FW Fuse Charge Current", false, paraCtl::LabelUnit_FWFuseChargeCurrent, "A", 3, 2, paraCtl::SpdBtnSet_FWFuseChargeCurrent},
-    {18, paraCtl::Edit_BatteryFWRegister, paraCtl::Label_BatteryFWRegister, "Battery FW Register", false, paraCtl::LabelUnit_BatteryFWRegister, "", 3, 3, Control{}},
-    {19, paraCtl::Edit_BatteryHWRegister, paraCtl::Label_BatteryHWRegister, "Battery HW Register", false, paraCtl::LabelUnit_BatteryHWRegister, "", 3, 4, Control{}},
-    {20, paraCtl::Edit_MaxTemperatureInLife, paraCtl::Label_MaxTemperatureInLife, "MaxTemperature In Life", false, paraCtl::LabelUnit_MaxTemperatureInLife, "deg.C", 3, 5, Control{}},
-    {21, paraCtl::Edit_MinTemperatureInLife, paraCtl::Label_MinTemperatureInLife, "MinTemperature In Life", false, paraCtl::LabelUnit_MinTemperatureInLife, "deg.C", 3, 6, Control{}},
-    {22, paraCtl::Edit_NumOfChargingCycles, paraCtl::Label_NumOfChargingCycles, "Num Of Charging Cycles", false, paraCtl::LabelUnit_NumOfChargingCycles, "", 3, 7, Control{}},
-    {23, paraCtl::Edit_ChargingMinutes, paraCtl::Label_ChargingMinutes, "Charging Minutes ", true, paraCtl::LabelUnit_ChargingMinutes, "min", 3, 8, Control{}},
-    {24, paraCtl::Edit_SleepFuseCurrent, paraCtl::Label_SleepFuseCurrent, "Sleep Fuse Current", true, paraCtl::LabelUnit_SleepFuseCurrent, "mA", 4, 1, paraCtl::SpdBtnSet_SleepFuseCurrent},
-    {25, paraCtl::Edit_ActiveSOCLevel, paraCtl::Label_ActiveSOCLevel, "Active SOC Level", false, paraCtl::LabelUnit_ActiveSOCLevel, "%", 4, 2, paraCtl::SpdBtnSet_ActiveSOCLevel},
-    {255, paraCtl::Edit_DF_MAX_NUMBER, paraCtl::Label_DF_MAX_NUMBER, "DF_MAX_NUMBER", false, paraCtl::LabelUnit_DF_MAX_NUMBER, "", 4, 3, Control{}},
+    {.index = 0, .edit = paraCtl::Edit_DF_MIN_NUMBER, .label = paraCtl::Label_DF_MIN_NUMBER, .caption = "DF_MIN_NUMBER",
+     .labelHidden = true, .unit = paraCtl::LabelUnit_DF_MIN_NUMBER, .group = 1, .row = 1},
+    {.index = 1, .edit = paraCtl::Edit_WakeUpLineType, .label = paraCtl::Label_WakeUpLineType, .caption = "Wake Up Line Type",
+     .unit = paraCtl::LabelUnit_WakeUpLineType, .group = 1, .row = 2, .set = paraCtl::SpdBtnSet_WakeUpLineType},
+    {.index = 2, .edit = paraCtl::Edit_WakeUpLineTimeOn, .label = paraCtl::Label_WakeUpLineTimeOn, .caption = "Wake Up Line Time On",
+     .unit = paraCtl::LabelUnit_WakeUpLineTimeOn, .unitCaption = "sec", .group = 1, .row = 3, .set = paraCtl::SpdBtnSet_WakeUpLineTimeOn},
+    {.index = 3, .edit = paraCtl::Edit_CycleCount, .label = paraCtl::Label_CycleCount, .caption = "Cycle Count",
+     .unit = paraCtl::LabelUnit_CycleCount, .group = 1, .row = 4, .set = paraCtl::SpdBtnSet_CycleCount},
+    {.index = 4, .edit = paraCtl::Edit_WakeUpLineTimeShort, .label = paraCtl::Label_WakeUpLineTimeShort, .caption = "Wake Up Line Time Short",
+     .unit = paraCtl::LabelUnit_WakeUpLineTimeShort, .unitCaption = "sec", .group = 1, .row = 5, .set = paraCtl::SpdBtnSet_WakeUpLineTimeShort},
+    {.index = 5, .edit = paraCtl::Edit_WakeUpLineTimeLong, .label = paraCtl::Label_WakeUpLineTimeLong, .caption = "WakeUpLineTimeLong",
+     .unit = paraCtl::LabelUnit_WakeUpLineTimeLong, .unitCaption = "sec", .group = 1, .row = 6, .set = paraCtl::SpdBtnSet_WakeUpLineTimeLong},
+    {.index = 6, .edit = paraCtl::Edit_CANBUSComTimeout, .label = paraCtl::Label_CANBUSComTimeout, .caption = "CAN BUS Com Timeout",
+     .unit = paraCtl::LabelUnit_CANBUSComTimeout, .unitCaption = "sec", .group = 1, .row = 7, .set = paraCtl::SpdBtnSet_CANBUSComTimeout},
+    {.index = 7, .edit = paraCtl::Edit_ChargerDetectionLevel, .label = paraCtl::Label_ChargerDetectionLevel, .caption = "Charger Detection Level",
+     .labelHidden = true, .unit = paraCtl::LabelUnit_ChargerDetectionLevel, .unitCaption = "V", .group = 1, .row = 8, .set = paraCtl::SpdBtnSet_ChargerDetectionLevel},
+    {.index = 8, .edit = paraCtl::Edit_LEDButtonType, .label = paraCtl::Label_LEDButtonType, .caption = "LED Button Type",
+     .labelHidden = true, .unit = paraCtl::LabelUnit_LEDButtonType, .group = 2, .row = 1},
+    {.index = 9, .edit = paraCtl::Edit_LEDButtonTimeShort, .label = paraCtl::Label_LEDButtonTimeShort, .caption = "LED Button Time Short",
+     .unit = paraCtl::LabelUnit_LEDButtonTimeShort, .unitCaption = "sec", .group = 2, .row = 2, .set = paraCtl::SpdBtnSet_LEDButtonTimeShort},
+    {.index = 10, .edit = paraCtl::Edit_LEDButtonTimeLong, .label = paraCtl::Label_LEDButtonTimeLong, .caption = "LED Button Time Long",
+     .unit = paraCtl::LabelUnit_LEDButtonTimeLong, .unitCaption = "sec", .group = 2, .row = 3, .set = paraCtl::SpdBtnSet_LEDButtonTimeLong},
+    {.index = 11, .edit = paraCtl::Edit_CANBus0xA5Msg, .label = paraCtl::Label_CANBus0xA5Msg, .caption = "CAN Bus 0xA5 Msg",
+     .unit = paraCtl::LabelUnit_CANBus0xA5Msg, .group = 2, .row = 4, .set = paraCtl::SpdBtnSet_CANBus0xA5Msg},
+    {.index = 12, .edit = paraCtl::Edit_BatteryMode, .label = paraCtl::Label_BatteryMode, .caption = "Battery Mode",
+     .unit = paraCtl::LabelUnit_BatteryMode, .group = 2, .row = 5, .set = paraCtl::SpdBtnSet_BatteryMode},
+    {.index = 13, .edit = paraCtl::Edit_SleepTimer, .label = paraCtl::Label_SleepTimer, .caption = "Sleep Timer",
+     .unit = paraCtl::LabelUnit_SleepTimer, .unitCaption = "min", .group = 2, .row = 6, .set = paraCtl::SpdBtnSet_SleepTimer},
+    {.index = 14, .edit = paraCtl::Edit_SleepDischargeCurrent, .label = paraCtl::Label_SleepDischargeCurrent, .caption = "Sleep Discharge Current",
+     .unit = paraCtl::LabelUnit_SleepDischargeCurrent, .unitCaption = "mA", .group = 2, .row = 7, .set = paraCtl::SpdBtnSet_SleepDischargeCurrent},
+    {.index = 15, .edit = paraCtl::Edit_SleepChargeCurrent, .label = paraCtl::Label_SleepChargeCurrent, .caption = "Sleep Charge Current",
+     .labelHidden = true, .unit = paraCtl::LabelUnit_SleepChargeCurrent, .unitCaption = "mA", .group = 2, .row = 8, .set = paraCtl::SpdBtnSet_SleepChargeCurrent},
+    {.index = 16, .edit = paraCtl::Edit_FWFuseDischargeCurrent, .label = paraCtl::Label_FWFuseDischargeCurrent, .caption = "FW Fuse Discharge Current",
+     .labelHidden = true, .unit = paraCtl::LabelUnit_FWFuseDischargeCurrent, .unitCaption = "A", .group = 3, .row = 1, .set = paraCtl::SpdBtnSet_FWFuseDischargeCurrent},
+    {.index = 17, .edit = paraCtl::Edit_FWFuseChargeCurrent, .label = paraCtl::Label_FWFuseChargeCurrent, .caption = "FW Fuse Charge Current",
+     .unit = paraCtl::LabelUnit_FWFuseChargeCurrent, .unitCaption = "A", .group = 3, .row = 2, .set = paraCtl::SpdBtnSet_FWFuseChargeCurrent},
+    {.index = 18, .edit = paraCtl::Edit_BatteryFWRegister, .label = paraCtl::Label_BatteryFWRegister, .caption = "Battery FW Register",
+     .unit = paraCtl::LabelUnit_BatteryFWRegister, .group = 3, .row = 3},
+    {.index = 19, .edit = paraCtl::Edit_BatteryHWRegister, .label = paraCtl::Label_BatteryHWRegister, .caption = "Battery HW Register",
+     .unit = paraCtl::LabelUnit_BatteryHWRegister, .group = 3, .row = 4},
+    {.index = 20, .edit = paraCtl::Edit_MaxTemperatureInLife, .label = paraCtl::Label_MaxTemperatureInLife, .caption = "MaxTemperature In Life",
+     .unit = paraCtl::LabelUnit_MaxTemperatureInLife, .unitCaption = "deg.C", .group = 3, .row = 5},
+    {.index = 21, .edit = paraCtl::Edit_MinTemperatureInLife, .label = paraCtl::Label_MinTemperatureInLife, .caption = "MinTemperature In Life",
+     .unit = paraCtl::LabelUnit_MinTemperatureInLife, .unitCaption = "deg.C", .group = 3, .row = 6},
+    {.index = 22, .edit = paraCtl::Edit_NumOfChargingCycles, .label = paraCtl::Label_NumOfChargingCycles, .caption = "Num Of Charging Cycles",
+     .unit = paraCtl::LabelUnit_NumOfChargingCycles, .group = 3, .row = 7},
+    {.index = 23, .edit = paraCtl::Edit_ChargingMinutes, .label = paraCtl::Label_ChargingMinutes, .caption = "Charging Minutes ",
+     .labelHidden = true, .unit = paraCtl::LabelUnit_ChargingMinutes, .unitCaption = "min", .group = 3, .row = 8},
+    {.index = 24, .edit = paraCtl::Edit_SleepFuseCurrent, .label = paraCtl::Label_SleepFuseCurrent, .caption = "Sleep Fuse Current",
+     .labelHidden = true, .unit = paraCtl::LabelUnit_SleepFuseCurrent, .unitCaption = "mA", .group = 4, .row = 1, .set = paraCtl::SpdBtnSet_SleepFuseCurrent},
+    {.index = 25, .edit = paraCtl::Edit_ActiveSOCLevel, .label = paraCtl::Label_ActiveSOCLevel, .caption = "Active SOC Level",
+     .unit = paraCtl::LabelUnit_ActiveSOCLevel, .unitCaption = "%", .group = 4, .row = 2, .set = paraCtl::SpdBtnSet_ActiveSOCLevel},
+    {.index = 255, .edit = paraCtl::Edit_DF_MAX_NUMBER, .label = paraCtl::Label_DF_MAX_NUMBER, .caption = "DF_MAX_NUMBER",
+     .unit = paraCtl::LabelUnit_DF_MAX_NUMBER, .group = 4, .row = 3},
     // clang-format on
 };
 

@@ -181,7 +181,8 @@ QString CheckImage(const QByteArray& image) {
 
 ImageBinary ImageToBinary(const QByteArray& image) {
   // objcopy's reading: a data record lands at the last extended linear base (type 04) plus the last extended
-  // segment base (type 02) plus its offset, summed in 32 bits; its bytes run on from there unwrapped, so the
+  // segment base (type 02) plus its offset, summed in 32 bits (objcopy wraps a start past 4 GiB the same way);
+  // its bytes run on from there unwrapped, so the
   // map is keyed wider than an address; a later record overwrites an earlier one; the end-of-file record ends
   // the image.
   std::map<uint64_t, uint8_t> flash;

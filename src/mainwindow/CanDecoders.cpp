@@ -2,13 +2,13 @@
 
 #include "link/Bytes.h"
 #include "mainwindow/CapacityTable.h"
+#include "mainwindow/EepRecordParts.h"
 
 #include "link/ConfigFormControls.h"
 #include "mainwindow/MainFormControls.h"
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -230,37 +230,14 @@ void CanDecoders::ShowCanShippingMode(const uint8_t d[8]) {
 void CanDecoders::StoreCanEepRecordPart(int block, int part, const uint8_t d[8], uint8_t status) {
   state_.records.ProtectBlockBuffer.with([&](EepBlockBuffer& b) {
     if (b.canBlock != 0 && b.canBlock != block) return;
-    std::copy_n(d, 8, b.raw.begin() + 8 * (part - 1));
     const auto bit = static_cast<uint8_t>(1u << (part - 1));
-    b.partsReceived |= bit;
     if (status == 0) {
       b.partsAccepted |= bit;
     } else {
       b.partsAccepted &= static_cast<uint8_t>(~bit);
     }
-    switch (part) {
-      case 1:
-        std::copy_n(d, 6, b.dateTime.begin());
-        b.currentHigh = static_cast<int32_t>(uint32_t{d[6]} << 24 | uint32_t{d[7]} << 16);
-        b.current = b.currentHigh;
-        break;
-      case 2:
-        b.currentLow = be16(d);
-        b.current = static_cast<int32_t>(static_cast<uint32_t>(b.currentHigh) + b.currentLow);
-        b.voltage = be32(d + 2) * 2u;
-        b.stateOfCharge = d[6];
-        b.t1 = static_cast<int8_t>(d[7]);
-        break;
-      case 3:
-        b.voltageDifference = be16(d);
-        b.cycleCount = be16(d + 2);
-        b.flag = d[4];
-        break;
-      case 4:
-        b.byteSum = std::accumulate(b.raw.begin(), b.raw.begin() + 30, uint32_t{0});
-        b.valid = b.raw[30] == (b.byteSum >> 8 & 0xFF) && b.raw[31] == (b.byteSum & 0xFF) ? 1 : 0;
-        break;
-    }
+    // A CAN pack's record: its own voltage step and cycle-count byte order (EepRecordParts.h says why).
+    StoreEepRecordPart(b, part, d, kCanRecordForm, true);
   });
 }
 

@@ -289,14 +289,20 @@ void Monitor::exchanged(const std::function<void()>& hook) {
   call(hook);
 }
 
+bool Monitor::goOn(int waitMs) {
+  if (!running()) return false;
+  if (waitMs == 0) return true;
+  sleepMs(waitMs);
+  return running();
+}
+
 bool Monitor::Ur2Requests(std::span<const MessageRequest> requests) {
   for (const MessageRequest& r : requests) {
     const auto exchange = link_.exchange();
     link::SendPackCommand(link_, r.id, r.index, {0, 0, 0}, 0);
-    sleepMs(50);
-    if (!running()) return false;
+    if (!goOn(50)) return false;
     link::ReceivePackMessage(link_);
-    if (!running()) return false;
+    if (!goOn()) return false;
   }
   return true;
 }
@@ -307,7 +313,7 @@ bool Monitor::CanRequests(std::span<const MessageRequest> requests) {
     link::CanSendRequest(link_, r.id, r.index, {0, 0, 0}, 0);
     // The request's 1 ms and the receive's own 5 ms, with nothing between them: one sleep.
     link::CanReceiveDispatchAnyAfter(link_, 1);
-    if (!running()) return false;
+    if (!goOn()) return false;
   }
   return true;
 }
@@ -336,7 +342,7 @@ void Monitor::PollUr74() {
 }
 
 void Monitor::Ur74Cycle(MonitorLog* log) {
-  if (!running()) return;
+  if (!goOn()) return;
   ReplyBuffer reply{};
   bool queried = false;
   {
@@ -347,17 +353,15 @@ void Monitor::Ur74Cycle(MonitorLog* log) {
     } else {
       controls_.setColor(ctl::Shape_TX, colour::White);
     }
-    if (!running()) return;
-    sleepMs(500);
-    if (!running()) return;
+    if (!goOn(500)) return;
     uint16_t length = 0;
     link::ReadUartReply(link_, &length, reply.data(), reply.size());
   }
-  if (!running()) return;
+  if (!goOn()) return;
   link_.BlinkRx();
   // Decoded when it begins with "!", whether or not the reply's checksum held.
   const bool answered = DecodeUr74Record(QByteArrayView(reply.data(), reply.size()), controls_, state_, ur74CellCount_);
-  if (!running()) return;
+  if (!goOn()) return;
   // A query that was not written (a pulled cable) or not answered (a silent pack) brought nothing new: no line
   // repeats the last values.
   if (queried && answered) WriteMonitorLogLine(log, controls_);
@@ -375,7 +379,7 @@ void Monitor::PollUr96() {
 }
 
 void Monitor::Ur96Cycle(MonitorLog* log) {
-  if (!running()) return;
+  if (!goOn()) return;
   std::optional<Ur96Reply> reply;
   bool queried = false;
   bool answered = false;  // a whole record came, whether or not it passed its tests
@@ -384,8 +388,7 @@ void Monitor::Ur96Cycle(MonitorLog* log) {
     queried = link::SendUr96Query(link_);
     if (!queried) controls_.setColor(ctl::Shape_TX, colour::White);
     // The wait stays when the query was not written (a pulled cable): the loop keeps its pace.
-    sleepMs(150);
-    if (!running()) return;
+    if (!goOn(150)) return;
     if (queried) reply = ReadUr96Reply(link_, controls_, &answered);
   }
   // Decoded once the exchange is over: the decoder reads the capacity table.
@@ -393,15 +396,13 @@ void Monitor::Ur96Cycle(MonitorLog* log) {
   const bool recordRead = reply.has_value();
   // The cell voltages come by UR2 requests, and only after a record that passed its tests.
   if (recordRead) {
-    if (!running()) return;
-    sleepMs(50);
+    if (!goOn(50)) return;
     if (!Ur2Requests(kCellRequests)) return;
   }
-  if (!running()) return;
-  sleepMs(50);
+  if (!goOn(50)) return;
   exchanged(hooks.PollShippingMode);
   if (controls_.checked(ctl::CheckBoxLastChgDate)) {
-    if (!running()) return;
+    if (!goOn()) return;
     SearchLastChargeDate(true);
   }
   // A cycle whose record did not come (the query not written, the pack silent) brought nothing new: no line
@@ -419,27 +420,23 @@ void Monitor::PollUr2() {
 }
 
 void Monitor::Ur2Cycle() {
-  if (!running()) return;
-  sleepMs(200);
-  if (!running()) return;
-  sleepMs(100);
+  if (!goOn(200) || !goOn(100)) return;
   if (!Ur2Requests(kUr2CycleRequests)) return;
-  if (!running()) return;
-  sleepMs(50);
+  if (!goOn(50)) return;
   if (!Ur2Requests(kCellRequests)) return;
   // EditRTCENG's own visible flag (its group is hidden) decides whether the clock is read.
   if (controls_.visible(ctl::EditRTCENG)) exchanged(hooks.ReadRtc);
-  if (!running()) return;
+  if (!goOn()) return;
   // Once a kind has been found it stays found for the run, and the barcode is not read again.
   if (!call(hooks.AnyBarcodeKindFound)) {
     for (const auto* reader : {&hooks.ReadBarcode32Eep, &hooks.ReadBarcode32, &hooks.ReadBarcode16}) {
       exchanged(*reader);
-      if (!running()) return;
+      if (!goOn()) return;
     }
   }
   // The tick stays: the search runs in every cycle until the operator unticks the box.
   if (controls_.checked(ctl::CheckBoxLastChgDate)) {
-    if (!running()) return;
+    if (!goOn()) return;
     SearchLastChargeDate(false);
   }
 }
@@ -499,7 +496,7 @@ void Monitor::StartCan() {
 }
 
 void Monitor::CanCycle() {
-  if (!running()) return;
+  if (!goOn()) return;
   {
     const auto exchange = link_.exchange();
     link::CanReceiveDispatchAll(link_);

@@ -99,6 +99,9 @@ class Monitor {
 
  private:
   bool running() const { return state_.RunFlag.running(); }
+  // Every step of a cycle passes here: whether the run goes on, after waiting waitMs first (0: no wait). Once
+  // STOP has cleared the flag no wait is started, and one under way ends the cycle when it is over.
+  bool goOn(int waitMs = 0);
 
   // The UR side: detection, then the loop of the variant found; the CAN side: bit rate, then its loop.
   void RunUr();

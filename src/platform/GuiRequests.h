@@ -15,8 +15,10 @@ class GuiRequests {
   // A Yes/No box owned by the main window. From any thread; blocks the caller until the operator answers, so
   // the caller must hold no lock.
   virtual bool askYesNo(const QString& caption, const QString& text) = 0;
-  // Runs the print dialog and, when the operator confirms, prints the whole window (the page is drawn on the GUI
-  // thread and put on the printer by a worker). GUI thread. True when the page went to the printer.
+  // Runs the print dialog and, when the operator confirms, starts printing the whole window: the page is drawn on
+  // the GUI thread a band per turn of its loop and put on the printer by a worker, after this has returned. GUI
+  // thread. True when the operator confirmed and the drawing began; a print that fails later says so on standard
+  // error.
   virtual bool printWindow(Control form) = 0;
   // Shows a window (the store already says it is visible) at that height, its client scrolling, and keeps the
   // other windows from input until the operator closes it. GUI thread; returns once it is closed. Without a

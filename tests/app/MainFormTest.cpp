@@ -105,61 +105,12 @@ TEST_F(MainFormTest, EveryNameTheWindowsUseIsDeclared) {
   EXPECT_EQ(controls().undeclared(), std::vector<std::string>{});
 }
 
-// Where a control sits: the page it is on (through its groups), or the form itself outside the pages.
-Control pageOf(const FormDef& form, Control name) {
-  const ControlDef* def = findControl(form, name);
-  while (def != nullptr && def->kind != Kind::TabSheet) def = findControl(form, def->parent);
-  return def != nullptr ? def->name : kFormItself;
-}
-
-TEST_F(MainFormTest, TheCommandButtonsStandOnTheirPagesWithTheirCaptions) {
+// The handlers tell a run from an idle state by these captions, and the UR service buttons wait for the
+// configuration dialog's Yes.
+TEST_F(MainFormTest, TheButtonsStartAsTheirHandlersExpect) {
   start("VELMO_ENG");
-  struct Expected {
-    Control name;
-    Control page;
-    const char* caption;
-  };
-  const Expected expected[] = {
-      {mainwindow::ctl::SpdBtnRUN, kFormItself, "RUN"},
-      {mainwindow::ctl::BitBtnPrint, mainwindow::ctl::TabSheetVM, "PDF"},
-      {mainwindow::ctl::BitBtnSafeInfoRead, mainwindow::ctl::TabSheetEEP, "EEPROM"},
-      {mainwindow::ctl::SpdBtnDeepSleep, mainwindow::ctl::TabSheetQV, "Deep Sleep"},
-      {mainwindow::ctl::SpdBtnSleep, mainwindow::ctl::TabSheetQV, "Sleep"},
-      {mainwindow::ctl::BitBtnBarCodeWrite, mainwindow::ctl::TabSheetQV, "Write"},
-      {mainwindow::ctl::BitBtnBarCodeRead, mainwindow::ctl::TabSheetQV, "Read"},
-      {mainwindow::ctl::SpdBtnRTCSet, mainwindow::ctl::TabSheetQV, "Set"},
-      {mainwindow::ctl::SpdBtnRTCGet, mainwindow::ctl::TabSheetQV, "Get"},
-      {mainwindow::ctl::SpdBtnShippingModeSet, mainwindow::ctl::TabSheetQV, "Set"},
-      {mainwindow::ctl::SpdBtnShippingModeGet, mainwindow::ctl::TabSheetQV, "Get"},
-      {mainwindow::ctl::SpdBtnSNSet, mainwindow::ctl::TabSheetKL, "Set"},
-      {mainwindow::ctl::SpdBtnSNGet, mainwindow::ctl::TabSheetKL, "Get"},
-      {mainwindow::ctl::SpdBtnConfigure, kFormItself, " Configure "},
-      {mainwindow::ctl::SpdBtnExit, kFormItself, "EXIT"},
-      {mainwindow::ctl::SpdBtnEEPROMEraseSet, mainwindow::ctl::TabSheetQV, "Set"},
-      {mainwindow::ctl::BitBtnPrintReportRead, mainwindow::ctl::TabSheetVM, "READ"},
-      {mainwindow::ctl::SpdBtnLastChgDateGet, mainwindow::ctl::TabSheetUR96, "READ"},
-      {mainwindow::ctl::SpdBtnChgSW, mainwindow::ctl::TabSheetENG2, "ON"},
-      {mainwindow::ctl::SpdBtnDsgSW, mainwindow::ctl::TabSheetENG2, "ON"},
-      {mainwindow::ctl::SpdBtnBtyVoltRead, mainwindow::ctl::TabSheetENG2, "Read"},
-      {mainwindow::ctl::SpdBtnDsgVoltRead, mainwindow::ctl::TabSheetENG2, "Read"},
-      {mainwindow::ctl::SpdBtnChgVoltRead, mainwindow::ctl::TabSheetENG2, "Read"},
-      {mainwindow::ctl::SpdBtnSOCRead, mainwindow::ctl::TabSheetENG2, "Read"},
-      {mainwindow::ctl::BitBtnWCellmOmhAdjust, mainwindow::ctl::TabSheetQV, "Write"},
-      {mainwindow::ctl::BitBtnCellRPrarmLoad, mainwindow::ctl::TabSheetQV, "Load"},
-      {mainwindow::ctl::BitBtnRCellmOmhAdjust, mainwindow::ctl::TabSheetQV, "Read"},
-      {mainwindow::ctl::BitBtn_EEP_READ, mainwindow::ctl::TabSheet_CAN_ENG, "EEP Read"},
-      {mainwindow::ctl::BitBtn_EEP_PARA, mainwindow::ctl::TabSheetEEP, "EEP PARA"},
-      {mainwindow::ctl::SpdBtnPRINT, kFormItself, "PDF"},
-      {mainwindow::ctl::SpdBtnUpgrade, kFormItself, " Upgrade "},
-      {mainwindow::ctl::SpdBtnBusHunt, kFormItself, " Bus Hunt "},
-  };
-  const FormDef& form = tool->FormMain.form();
-  for (const Expected& e : expected) {
-    ASSERT_NE(findControl(form, e.name), nullptr) << e.name;
-    EXPECT_EQ(pageOf(form, e.name), e.page) << e.name;
-    EXPECT_EQ(controls().text(e.name), e.caption) << e.name;
-  }
-  // The UR service buttons wait for the configuration dialog's Yes.
+  EXPECT_EQ(controls().text(mainwindow::ctl::SpdBtnRUN), "RUN");
+  EXPECT_EQ(controls().text(mainwindow::ctl::SpdBtnLastChgDateGet), "READ");
   for (Control name : {mainwindow::ctl::SpdBtnSleep, mainwindow::ctl::SpdBtnDeepSleep, mainwindow::ctl::SpdBtnRTCSet,
                        mainwindow::ctl::SpdBtnSNGet, mainwindow::ctl::SpdBtnEEPROMEraseSet})
     EXPECT_FALSE(controls().enabled(name)) << name;

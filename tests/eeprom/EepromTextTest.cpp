@@ -6,6 +6,7 @@
 #include "eeprom/EepSave.h"
 #include "eeprom/EepromRecords.h"
 #include "link/PackMessages.h"
+#include "mainwindow/CanDecoders.h"
 #include "mainwindow/MainState.h"
 #include "support/Bytes.h"
 
@@ -187,6 +188,49 @@ TEST(RecordAssembler, CountsSumsAndOtherListsMessages) {
   EXPECT_EQ(b.partsReceived, 0x09);
   AssembleRecord(EepList::Last, b, count, link::msg::kEepLastRecord, 4, bytes8("00 00 00 00 00 00 07 F7").data());
   EXPECT_EQ(b.valid, 0);
+}
+
+// One record's bytes through the UR2 assembler and through the CAN store: every field alike but the two that
+// each carrier's packs write their own way (the voltage step, the cycle count's byte order).
+TEST(RecordAssembler, BothCarriersReadOneRecordAlikeButForVoltageStepAndCycleCountOrder) {
+  // 2018.7.3 14:05:09, current FFFF88CC, voltage word 6500, SOC 35, T1 -10, diff 12, cycle bytes 01 39, flag 0xC9.
+  std::array<uint8_t, 32> record = {0x12, 0x07, 0x03, 0x0E, 0x05, 0x09, 0xFF, 0xFF, 0x88, 0xCC, 0x00,
+                                    0x00, 0x19, 0x64, 0x23, 0xF6, 0x00, 0x0C, 0x01, 0x39, 0xC9, 0x5A};
+  uint32_t sum = 0;
+  for (int i = 0; i < 30; ++i) sum += record[i];
+  record[30] = static_cast<uint8_t>(sum >> 8);
+  record[31] = static_cast<uint8_t>(sum);
+
+  mainwindow::EepBlockBuffer ur;
+  uint32_t count = 0;
+  Controls controls;
+  mainwindow::MainState state;
+  mainwindow::CanDecoders decoders(controls, state);
+  for (int part = 1; part <= 4; ++part) {
+    const uint8_t* d = record.data() + 8 * (part - 1);
+    AssembleRecord(EepList::Protect, ur, count, link::msg::kEepProtectionRecord, static_cast<uint16_t>(part), d);
+    decoders.StoreCanEepRecordPart(1, part, d);
+  }
+  const mainwindow::EepBlockBuffer can = state.records.ProtectBlockBuffer.snapshot();
+
+  EXPECT_EQ(ur.voltage, 6500u);
+  EXPECT_EQ(can.voltage, 13000u);
+  EXPECT_EQ(ur.cycleCount, 0x3901);
+  EXPECT_EQ(can.cycleCount, 0x0139);
+  EXPECT_EQ(can.dateTime, ur.dateTime);
+  EXPECT_EQ(can.currentHigh, ur.currentHigh);
+  EXPECT_EQ(can.currentLow, ur.currentLow);
+  EXPECT_EQ(can.current, ur.current);
+  EXPECT_EQ(ur.current, -30516);
+  EXPECT_EQ(can.stateOfCharge, ur.stateOfCharge);
+  EXPECT_EQ(can.t1, ur.t1);
+  EXPECT_EQ(can.voltageDifference, ur.voltageDifference);
+  EXPECT_EQ(can.flag, ur.flag);
+  EXPECT_EQ(can.raw, ur.raw);
+  EXPECT_EQ(can.byteSum, ur.byteSum);
+  EXPECT_EQ(ur.valid, 1);
+  EXPECT_EQ(can.valid, ur.valid);
+  EXPECT_EQ(can.partsReceived, ur.partsReceived);
 }
 
 TEST(SaveNames, NamesFromThePackAreMadeSafeAndValidOnesKept) {

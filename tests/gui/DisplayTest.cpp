@@ -347,18 +347,30 @@ TEST_F(DisplayTest, TheWindowShowsHidesAndClosesThroughTheStore) {
   EXPECT_EQ(closed, 1);
 }
 
+// Runs the event loop until a timer of TimerA's period, started now, has fired `ticks` times: a stretch in which
+// TimerA, had it been running, would have fired too, however slowly a loaded machine gets through it.
+bool witnessTicks(int ticks) {
+  QTimer witness;
+  witness.setInterval(5);
+  int fired = 0;
+  QObject::connect(&witness, &QTimer::timeout, [&fired] { ++fired; });
+  witness.start();
+  return test::waitForProcessingEvents([&] { return fired >= ticks; });
+}
+
 TEST_F(DisplayTest, ATimerFiresOnlyWhileTheStoreSaysItRuns) {
-  processFor(30);
+  auto* timer = window.findChild<QTimer*>("TimerA");
+  ASSERT_NE(timer, nullptr);
+  ASSERT_EQ(timer->interval(), 5);
+  ASSERT_TRUE(witnessTicks(3));
   EXPECT_EQ(count("TimerA", UiEvent::Timer), 0u);
   controls.setEnabled(testctl::TimerA, true);
   EXPECT_TRUE(test::waitForProcessingEvents([&] { return count("TimerA", UiEvent::Timer) > 0; }));
   controls.setEnabled(testctl::TimerA, false);
   // Stopped once the display has shown the change; what fired until then counts.
-  auto* timer = window.findChild<QTimer*>("TimerA");
-  ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(test::waitForProcessingEvents([&] { return !timer->isActive(); }));
   const size_t fired = count("TimerA", UiEvent::Timer);
-  processFor(30);
+  ASSERT_TRUE(witnessTicks(3));
   EXPECT_EQ(count("TimerA", UiEvent::Timer), fired);
 }
 

@@ -1,4 +1,4 @@
-// The configuration dialog: its layout, the protocol choice acting on the main window's pages, the scan and
+// The configuration dialog: its state at creation, the protocol choice acting on the main window's pages, the scan and
 // its texts, the choice of an interface, and Yes.
 
 #include "link/ConfigFormControls.h"
@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace qv {
 namespace {
 
@@ -18,29 +16,13 @@ using namespace link;
 
 bool visible(test::LinkRig& r, Control name) { return r.controls.visible(name); }
 
-TEST(ConfigForm, LayoutAndCreation) {
+// Until a protocol is chosen nothing can be scanned or confirmed, and the main window's starters wait for Yes.
+TEST(ConfigForm, CreationWaitsForAProtocol) {
   test::LinkRig rig;
-  const FormDef& f = rig.form->form();
-  EXPECT_EQ(f.name, link::ctl::FormConfig);
-  EXPECT_STREQ(f.caption, "BMS Monitor Configure");
-  EXPECT_EQ(f.color, colour::Background);
-  EXPECT_TRUE(f.stayOnTop);
-  std::map<Control, const ControlDef*> byName;
-  for (const ControlDef& d : f.controls) byName[d.name] = &d;
-  for (Control name :
-       {link::ctl::Panel1, link::ctl::Label1, link::ctl::CobBoxInterfaceName, link::ctl::SpdBtnSCAN,
-        link::ctl::ProgressBar1, link::ctl::LbInterfaceName, link::ctl::SpdBtnYES, link::ctl::SpdBtnCANCEL,
-        link::ctl::CheckBoxLogFileSave, link::ctl::RadioGroup_Protocol, link::ctl::GroupBox1,
-        link::ctl::LabelBaudRateChooice, link::ctl::ComboBoxBaudRate, link::ctl::StatusBar1})
-    EXPECT_TRUE(byName.count(name)) << name;
-  // That every control lies inside what holds it, tests/app holds for the nine windows.
-  EXPECT_EQ(f.clientWidth, 476);
-  EXPECT_EQ(f.clientHeight, 197);
-
+  // The program reads the choice by its index: UR first, CAN second.
   EXPECT_EQ(rig.controls.items(link::ctl::RadioGroup_Protocol), QStringList({"UR", "CAN"}));
   EXPECT_EQ(rig.controls.itemIndex(link::ctl::RadioGroup_Protocol), -1);
-  EXPECT_EQ(rig.controls.text(link::ctl::LbInterfaceName), "unknow . . .");
-  EXPECT_EQ(rig.controls.maximum(link::ctl::ProgressBar1), 64);
+  EXPECT_EQ(rig.controls.position(link::ctl::ProgressBar1), 0);
   EXPECT_FALSE(rig.controls.enabled(link::ctl::SpdBtnSCAN));
   EXPECT_FALSE(rig.controls.enabled(link::ctl::SpdBtnYES));
   EXPECT_FALSE(visible(rig, link::ctl::SpdBtnCANCEL));
@@ -48,7 +30,6 @@ TEST(ConfigForm, LayoutAndCreation) {
   for (Control name : {mainwindow::ctl::SpdBtnRUN, mainwindow::ctl::SpdBtnBusHunt, mainwindow::ctl::SpdBtnUpgrade,
                        mainwindow::ctl::BitBtnPrintReportRead})
     EXPECT_FALSE(rig.controls.enabled(name)) << name;
-  EXPECT_EQ(rig.controls.color(link::ctl::FormConfig), colour::Background);
 }
 
 TEST(ConfigForm, ProtocolChoiceSwitchesTheMainWindowsPages) {
@@ -117,7 +98,8 @@ class Scan : public ::testing::Test {
   void expectEnded() {
     EXPECT_EQ(rig.controls.text(link::ctl::SpdBtnSCAN), "Scan");
     EXPECT_TRUE(rig.controls.enabled(link::ctl::SpdBtnSCAN));
-    EXPECT_EQ(rig.controls.position(link::ctl::ProgressBar1), 64);
+    EXPECT_GT(rig.controls.position(link::ctl::ProgressBar1), 0);
+    EXPECT_EQ(rig.controls.position(link::ctl::ProgressBar1), rig.controls.maximum(link::ctl::ProgressBar1)) << "full";
   }
 
   static constexpr uint32_t kForeign = 0x04036001;

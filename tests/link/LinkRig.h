@@ -10,6 +10,7 @@
 #include "platform/ExeInfo.h"
 #include "sim/SimDriver.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -65,8 +66,11 @@ class SpyDriver : public platform::Driver {
   }
   FtStatus Read(platform::FtHandle h, void* b, uint32_t n, uint32_t* got) override { return sim.Read(h, b, n, got); }
   FtStatus Write(platform::FtHandle h, const void* b, uint32_t n, uint32_t* put) override {
+    ++writes_;
     return sim.Write(h, b, n, put);
   }
+  // Every write the program tried, the failed ones too: a loop that goes on against a pulled cable still tries.
+  int writes() const { return writes_.load(); }
   FtStatus PurgeRx(platform::FtHandle h) override { return sim.PurgeRx(h); }
   FtStatus GetQueueStatus(platform::FtHandle h, uint32_t* n) override { return sim.GetQueueStatus(h, n); }
   FtStatus Close(platform::FtHandle h) override { return sim.Close(h); }
@@ -77,6 +81,7 @@ class SpyDriver : public platform::Driver {
   bool held_ = false;
   bool throwOnCount_ = false;
   std::vector<std::pair<uint32_t, uint32_t>> timeouts_;
+  std::atomic<int> writes_{0};
 };
 
 // The main-window entries the link and the dialog write, as the main window declares them.

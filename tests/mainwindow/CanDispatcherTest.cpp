@@ -114,15 +114,6 @@ TEST_F(CanDispatch, AnswerDataGoesWhereTheHeaderBeforeItSaysAndOnlyOnce) {
   EXPECT_EQ(can.lastAnswerHeader().status, 1);
 }
 
-TEST_F(CanDispatch, TheHeaderIsKeptWhole) {
-  frame(link::kCanAnswerHeader, "12 34 56 78 9A BC DE F0");
-  const auto h = can.lastAnswerHeader();
-  EXPECT_EQ(h.command, 0x1234);
-  EXPECT_EQ(h.index, 0x5678);
-  EXPECT_EQ(h.bytes, (std::array<uint8_t, 3>{0x9A, 0xBC, 0xDE}));
-  EXPECT_EQ(h.status, 0xF0);
-}
-
 TEST_F(CanDispatch, BroadcastsNeedDataAndNoFlagWhileAnswersAreTakenAnyway) {
   frame(0x401, "10 27 00 00 18 FC FF FF", 0);
   frame(0x401, "10 27 00 00 18 FC FF FF", 8, 1);

@@ -6,7 +6,7 @@
 #include "sim/Ur74Pack.h"
 #include "support/BareStore.h"
 #include "support/Bytes.h"
-#include "support/TimeScale.h"
+#include "support/OpenSimAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +23,7 @@ using sim::Ur74State;
 
 const QByteArray kUr74Query = test::hex("55 AA 07 01 00 01 00 4A 58 EA 0D");
 
-// One simulated adapter, opened; what a written frame brings back.
-class Ur74OverSim : public ::testing::Test {
- protected:
-  void SetUp() override {
-    adapter_ = driver_.addAdapter();
-    ASSERT_EQ(driver_.OpenByLocation(adapter_->record().locId, &handle_), platform::FT_OK);
-    driver_.SetTimeouts(handle_, 100, 100);
-  }
-  QByteArray exchange(const QByteArray& request) {
-    uint32_t n = 0;
-    EXPECT_EQ(driver_.Write(handle_, request.constData(), static_cast<uint32_t>(request.size()), &n), platform::FT_OK);
-    QByteArray reply(512, '\0');
-    EXPECT_EQ(driver_.Read(handle_, reply.data(), 512, &n), platform::FT_OK);
-    return reply.left(n);
-  }
-
-  test::ScopedTimeScale fast_{0.02};
-  sim::SimDriver driver_;
-  std::shared_ptr<sim::SimAdapter> adapter_;
-  platform::FtHandle handle_ = 0;
-};
+using Ur74OverSim = test::OpenSimAdapter;
 
 // The UR74 decoder over the simulated pack's record: the program's reading against the simulator's writing.
 TEST_F(Ur74OverSim, RecordDecodedFromThePack) {

@@ -10,6 +10,7 @@
 #include "sim/SimDriver.h"
 #include "support/OrdinaryUser.h"
 #include "support/StderrLines.h"
+#include "support/WaitFor.h"
 #include "usbchip/EmulatedFt232h.h"
 
 #include <QFile>
@@ -53,6 +54,15 @@ QByteArray everyByte() {
   QByteArray all;
   for (int i = 0; i < 256; ++i) all.append(static_cast<char>(i));
   return all;
+}
+
+// Whether a thread of this process sleeps (state S of its stat line): it waits for something, it does not run.
+bool sleeping(pid_t thread) {
+  QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype nameEnd = line.lastIndexOf(')');
+  return nameEnd >= 0 && line.size() > nameEnd + 2 && line[nameEnd + 2] == 'S';
 }
 
 // One backend with one adapter plugged in, and what stands at the adapter's other end.
@@ -297,12 +307,15 @@ TEST_P(DriverOn, APullFailsTheWaitingReadAndTheSameSocketAgainIsTheSameLocation)
   ASSERT_EQ(d().SetTimeouts(handle, 60000, 500), FT_OK);
   testing::internal::CaptureStderr();
   FtStatus readStatus = FT_OK;
+  std::atomic<pid_t> readerId{0};
   std::thread reader([&] {
     char buffer[4];
     uint32_t n = 0;
+    readerId = ::gettid();
     readStatus = d().Read(handle, buffer, 4, &n);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // most likely waiting by now; either way it fails
+  // Pulled once the read waits for its bytes: its thread has gone to sleep inside the call.
+  ASSERT_TRUE(test::waitFor([&] { return readerId.load() != 0 && sleeping(readerId.load()); }));
   rig->pull();
   reader.join();
   EXPECT_EQ(readStatus, FT_IO_ERROR);

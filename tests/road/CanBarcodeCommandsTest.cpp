@@ -55,13 +55,11 @@ TEST_F(CanBarcodeRoad, ReadInEachFormWithTheCapacityLookup) {
   ASSERT_TRUE(folder.entered());
   ASSERT_TRUE(test::ScopedCurrentFolder::write("VM_CAP.CSV", "Key,Wh\nQV32BC,500\nQV16BC,250\n"));
   using P = std::vector<std::pair<uint16_t, uint16_t>>;
-  P nine3s(10, {0x200A, 3});
-  P partThreeMissing = {{0x200A, 1}, {0x200A, 2}};
-  partThreeMissing.insert(partThreeMissing.end(), nine3s.begin(), nine3s.end());
-  partThreeMissing.emplace_back(0x200A, 4);
-  P altOnly(3, {0x000A, 1});
-  altOnly.insert(altOnly.end(), 3, {0x000A, 2});
-  altOnly.insert(altOnly.end(), {{0x2008, 1}, {0x2008, 2}});
+  // Written out whole: GCC 12 sees a vector grown in place here as a write out of bounds.
+  const P partThreeMissing = {{0x200A, 1}, {0x200A, 2}, {0x200A, 3}, {0x200A, 3}, {0x200A, 3}, {0x200A, 3}, {0x200A, 3},
+                              {0x200A, 3}, {0x200A, 3}, {0x200A, 3}, {0x200A, 3}, {0x200A, 3}, {0x200A, 4}};
+  const P altOnly = {{0x000A, 1}, {0x000A, 1}, {0x000A, 1}, {0x000A, 2},
+                     {0x000A, 2}, {0x000A, 2}, {0x2008, 1}, {0x2008, 2}};
   const struct {
     const char* name;
     int form;

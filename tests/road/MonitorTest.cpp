@@ -366,8 +366,9 @@ TEST_F(MonitorRoad, UnpluggedPackEndsNothingBadly) {
     };
     click();
     ASSERT_TRUE(waitFor([&] { return rig.link.AdapterStatus.load() != platform::FT_OK; }));
-    // Polling goes on against the missing pack, with its waits: the run neither ends nor hangs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Polling goes on against the missing pack: it still tries to write, and the run neither ends nor hangs.
+    const int writes = rig.spy().writes();
+    ASSERT_TRUE(waitFor([&] { return rig.spy().writes() >= writes + 3; }));
     EXPECT_FALSE(ended());
     EXPECT_TRUE(state.RunFlag.running());
     EXPECT_EQ(text(mainwindow::ctl::SpdBtnRUN), "STOP");
@@ -796,20 +797,24 @@ TEST_F(MonitorRoad, APulledCableKeepsEachLoopsPaceAndFloodsNoLog) {
     } else {
       ASSERT_TRUE(waitFor([&] { return log.canCells >= 2; }));
     }
+    // The cycles the loop has begun: its callee's calls, or for UR74, whose cycle writes its query alone, the
+    // writes tried.
+    const auto cycles = [&] { return c.perCycle != nullptr ? (log.*c.perCycle).load() : rig.spy().writes(); };
     adapter->unplug();
     const auto pulled = std::chrono::steady_clock::now();
     // Counted once the cable is out: a cycle may end between a count taken before and the pull.
     const long long linesBefore = logLines();
-    const int cyclesBefore = c.perCycle != nullptr ? (log.*c.perCycle).load() : 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int cyclesBefore = cycles();
+    ASSERT_TRUE(waitFor([&] { return cycles() >= cyclesBefore + 3; }));
+    const int cyclesRun = cycles() - cyclesBefore;
     const double simulatedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pulled).count() / 0.02;
 
     // The cycle under way when the cable went may still write its line; none after it.
     EXPECT_LE(logLines(), linesBefore + 1);
-    if (c.perCycle != nullptr) {
-      EXPECT_LE((log.*c.perCycle).load() - cyclesBefore, static_cast<int>(simulatedMs / c.periodMs) + 2);
-    }
+    // Each cycle waited its sleeps: the cycles seen took at least their time (the first and the last may be
+    // partly outside the stretch measured). A loaded machine only lengthens it.
+    EXPECT_GE(simulatedMs, (cyclesRun - 2) * c.periodMs) << cyclesRun << " cycles";
     if (c.poll == Ask::Ur74 || c.poll == Ask::Ur96) {
       EXPECT_EQ(rig.controls.color(mainwindow::ctl::Shape_TX), colour::White);
     }

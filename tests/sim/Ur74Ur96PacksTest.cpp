@@ -4,7 +4,7 @@
 #include "sim/Ur74Pack.h"
 #include "sim/Ur96Pack.h"
 #include "support/Bytes.h"
-#include "support/TimeScale.h"
+#include "support/OpenSimAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +21,7 @@ const QByteArray kUr96Query = test::hex("55 AA 07 01 00 03 00 60 26 0D 0A BB 0D"
 // The UR2 probe: pack frame 0x1006 in a 0x0701 frame of L 13, E 13.
 const QByteArray kUr2Probe = test::hex("55 AA 07 01 00 0D 00 0D 40 00 01 10 06 00 00 00 00 00 00 57 0D F4 0D");
 
-// One simulated adapter, opened; what a written frame brings back.
-class UrPacks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    adapter_ = driver_.addAdapter();
-    ASSERT_EQ(driver_.OpenByLocation(adapter_->record().locId, &handle_), platform::FT_OK);
-    driver_.SetTimeouts(handle_, 100, 100);
-  }
-  QByteArray exchange(const QByteArray& request) {
-    uint32_t n = 0;
-    EXPECT_EQ(driver_.Write(handle_, request.constData(), static_cast<uint32_t>(request.size()), &n), platform::FT_OK);
-    QByteArray reply(512, '\0');
-    EXPECT_EQ(driver_.Read(handle_, reply.data(), 512, &n), platform::FT_OK);
-    return reply.left(n);
-  }
-
-  test::ScopedTimeScale fast_{0.02};
-  SimDriver driver_;
-  std::shared_ptr<SimAdapter> adapter_;
-  platform::FtHandle handle_ = 0;
-};
+using UrPacks = test::OpenSimAdapter;
 
 uint8_t byteSum(const QByteArray& r) {
   uint8_t sum = 0;

@@ -398,9 +398,9 @@ const FormWindow::KindView& FormWindow::kindView(Kind kind) {
     if (l->text() != s.text) l->setText(s.text);
   };
   static const KindView views[] = {
-      {Kind::Form, nullptr, nullptr, false, false, nullptr, nullptr},
-      {Kind::Panel,
-       [](Item&, QWidget* parent) -> QWidget* {
+      {.kind = Kind::Form},
+      {.kind = Kind::Panel,
+       .make = [](Item&, QWidget* parent) -> QWidget* {
          auto* panel = new QLabel(parent);
          panel->setTextFormat(Qt::PlainText);
          panel->setAlignment(Qt::AlignCenter);
@@ -408,19 +408,28 @@ const FormWindow::KindView& FormWindow::kindView(Kind kind) {
          panel->setFrameShadow(QFrame::Raised);
          return panel;
        },
-       nullptr, true, true, filled, label},
-      {Kind::GroupBox, [](Item&, QWidget* parent) -> QWidget* { return new FrameBox(parent); }, nullptr, true, true,
-       filled,
-       [](FormWindow&, Item& c, const ControlState& s) { static_cast<QGroupBox*>(c.widget)->setTitle(s.text); }},
-      {Kind::Label,
-       [](Item&, QWidget* parent) -> QWidget* {
+       .container = true,
+       .palette = true,
+       .paint = filled,
+       .show = label},
+      {.kind = Kind::GroupBox,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new FrameBox(parent); },
+       .container = true,
+       .palette = true,
+       .paint = filled,
+       .show = [](FormWindow&, Item& c,
+                  const ControlState& s) { static_cast<QGroupBox*>(c.widget)->setTitle(s.text); }},
+      {.kind = Kind::Label,
+       .make = [](Item&, QWidget* parent) -> QWidget* {
          auto* l = new QLabel(parent);
          l->setTextFormat(Qt::PlainText);
          return l;
        },
-       nullptr, false, true, filled, label},
-      {Kind::Edit,
-       [](Item& c, QWidget* parent) -> QWidget* {
+       .palette = true,
+       .paint = filled,
+       .show = label},
+      {.kind = Kind::Edit,
+       .make = [](Item& c, QWidget* parent) -> QWidget* {
          auto* edit = new QLineEdit(parent);
          edit->setReadOnly(c.def->readOnly);
          if (c.def->maxLength > 0) edit->setMaxLength(c.def->maxLength);
@@ -430,191 +439,224 @@ const FormWindow::KindView& FormWindow::kindView(Kind kind) {
          }
          return edit;
        },
-       [](FormWindow& f, Item& c) {
-         const Control key = c.def->name;
-         connect(static_cast<QLineEdit*>(c.widget), &QLineEdit::textEdited, &f, [&f, key](const QString& text) {
-           f.controls_.setText(key, text);
-           f.deliver(key, UiEvent::Change);
-         });
-       },
-       false, true, boxed,
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* edit = static_cast<QLineEdit*>(c.widget);
-         if (edit->text() != s.text) edit->setText(s.text);
-       }},
-      {Kind::Button, [](Item&, QWidget* parent) -> QWidget* { return new QPushButton(parent); },
-       [](FormWindow& f, Item& c) {
-         connect(static_cast<QPushButton*>(c.widget), &QPushButton::clicked, &f,
-                 [&f, key = c.def->name] { f.deliver(key, UiEvent::Click); });
-       },
-       false, true,
-       [](FormWindow&, Item& c, const ControlState&, const QColor& background) {
-         setBackground(c.widget, Roles{QPalette::Button}, background);
-       },
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* button = static_cast<QPushButton*>(c.widget);
-         if (button->text() != s.text) button->setText(s.text);
-       }},
-      {Kind::CheckBox, [](Item&, QWidget* parent) -> QWidget* { return new QCheckBox(parent); },
-       [](FormWindow& f, Item& c) {
-         connect(static_cast<QCheckBox*>(c.widget), &QCheckBox::clicked, &f, [&f, key = c.def->name](bool on) {
-           f.controls_.setChecked(key, on);
-           f.deliver(key, UiEvent::Click);
-         });
-       },
-       false, true, filled,
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* box = static_cast<QCheckBox*>(c.widget);
-         box->setText(s.text);
-         box->setChecked(s.checked);
-       }},
-      {Kind::RadioGroup,
-       [](Item& c, QWidget* parent) -> QWidget* {
+       .input =
+           [](FormWindow& f, Item& c) {
+             const Control key = c.def->name;
+             connect(static_cast<QLineEdit*>(c.widget), &QLineEdit::textEdited, &f, [&f, key](const QString& text) {
+               f.controls_.setText(key, text);
+               f.deliver(key, UiEvent::Change);
+             });
+           },
+       .palette = true,
+       .paint = boxed,
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* edit = static_cast<QLineEdit*>(c.widget);
+             if (edit->text() != s.text) edit->setText(s.text);
+           }},
+      {.kind = Kind::Button,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new QPushButton(parent); },
+       .input =
+           [](FormWindow& f, Item& c) {
+             connect(static_cast<QPushButton*>(c.widget), &QPushButton::clicked, &f,
+                     [&f, key = c.def->name] { f.deliver(key, UiEvent::Click); });
+           },
+       .palette = true,
+       .paint = [](FormWindow&, Item& c, const ControlState&,
+                   const QColor& background) { setBackground(c.widget, Roles{QPalette::Button}, background); },
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* button = static_cast<QPushButton*>(c.widget);
+             if (button->text() != s.text) button->setText(s.text);
+           }},
+      {.kind = Kind::CheckBox,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new QCheckBox(parent); },
+       .input =
+           [](FormWindow& f, Item& c) {
+             connect(static_cast<QCheckBox*>(c.widget), &QCheckBox::clicked, &f, [&f, key = c.def->name](bool on) {
+               f.controls_.setChecked(key, on);
+               f.deliver(key, UiEvent::Click);
+             });
+           },
+       .palette = true,
+       .paint = filled,
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* box = static_cast<QCheckBox*>(c.widget);
+             box->setText(s.text);
+             box->setChecked(s.checked);
+           }},
+      {.kind = Kind::RadioGroup,
+       .make = [](Item& c, QWidget* parent) -> QWidget* {
          auto* group = new FrameBox(parent);
          c.radios = new QButtonGroup(group);
          return group;
        },
-       [](FormWindow& f, Item& c) {
-         connect(c.radios, &QButtonGroup::idClicked, &f, [&f, key = c.def->name](int index) {
-           f.controls_.setItemIndex(key, index);
-           f.deliver(key, UiEvent::Click);
-         });
-       },
-       true, true, filled,
-       [](FormWindow& f, Item& c, const ControlState& s) {
-         static_cast<QGroupBox*>(c.widget)->setTitle(s.text);
-         f.applyRadioItems(c, s);
-       }},
-      {Kind::ComboBox, [](Item&, QWidget* parent) -> QWidget* { return new QComboBox(parent); },
-       [](FormWindow& f, Item& c) {
-         connect(static_cast<QComboBox*>(c.widget), &QComboBox::activated, &f, [&f, key = c.def->name](int index) {
-           f.controls_.selectItem(key, index);
-           f.deliver(key, UiEvent::Change);
-         });
-       },
-       false, true, boxed,
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* combo = static_cast<QComboBox*>(c.widget);
-         QStringList shown;
-         for (int i = 0; i < combo->count(); ++i) shown.append(combo->itemText(i));
-         if (shown != s.items) {
-           combo->clear();
-           combo->addItems(s.items);
-         }
-         combo->setCurrentIndex(s.itemIndex >= 0 && s.itemIndex < combo->count() ? s.itemIndex : -1);
-       }},
-      {Kind::ProgressBar,
-       [](Item& c, QWidget* parent) -> QWidget* {
+       .input =
+           [](FormWindow& f, Item& c) {
+             connect(c.radios, &QButtonGroup::idClicked, &f, [&f, key = c.def->name](int index) {
+               f.controls_.setItemIndex(key, index);
+               f.deliver(key, UiEvent::Click);
+             });
+           },
+       .container = true,
+       .palette = true,
+       .paint = filled,
+       .show =
+           [](FormWindow& f, Item& c, const ControlState& s) {
+             static_cast<QGroupBox*>(c.widget)->setTitle(s.text);
+             f.applyRadioItems(c, s);
+           }},
+      {.kind = Kind::ComboBox,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new QComboBox(parent); },
+       .input =
+           [](FormWindow& f, Item& c) {
+             connect(static_cast<QComboBox*>(c.widget), &QComboBox::activated, &f, [&f, key = c.def->name](int index) {
+               f.controls_.selectItem(key, index);
+               f.deliver(key, UiEvent::Change);
+             });
+           },
+       .palette = true,
+       .paint = boxed,
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* combo = static_cast<QComboBox*>(c.widget);
+             QStringList shown;
+             for (int i = 0; i < combo->count(); ++i) shown.append(combo->itemText(i));
+             if (shown != s.items) {
+               combo->clear();
+               combo->addItems(s.items);
+             }
+             combo->setCurrentIndex(s.itemIndex >= 0 && s.itemIndex < combo->count() ? s.itemIndex : -1);
+           }},
+      {.kind = Kind::ProgressBar,
+       .make = [](Item& c, QWidget* parent) -> QWidget* {
          auto* bar = new QProgressBar(parent);
          bar->setOrientation(c.def->height > c.def->width ? Qt::Vertical : Qt::Horizontal);
          bar->setTextVisible(false);
          return bar;
        },
-       nullptr, false, true,
-       [](FormWindow&, Item& c, const ControlState& s, const QColor& background) {
-         if (!colour::isSystem(s.color)) setBackground(c.widget, Roles{QPalette::Highlight}, background);
-       },
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* bar = static_cast<QProgressBar*>(c.widget);
-         bar->setRange(s.minimum, std::max(s.minimum, s.maximum));
-         bar->setValue(s.position);
-       }},
-      {Kind::Gauge, [](Item&, QWidget* parent) -> QWidget* { return new GaugeWidget(parent); }, nullptr, false, false,
-       [](FormWindow&, Item& c, const ControlState&, const QColor& background) {
-         static_cast<GaugeWidget*>(c.widget)->setForeColor(background);
-       },
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* gauge = static_cast<GaugeWidget*>(c.widget);
-         gauge->setRange(s.minimum, s.maximum);
-         gauge->setPosition(s.position);
-       }},
-      {Kind::Shape, [](Item&, QWidget* parent) -> QWidget* { return new LampWidget(parent); }, nullptr, false, false,
-       [](FormWindow& f, Item& c, const ControlState&, const QColor& background) {
-         auto* lamp = static_cast<LampWidget*>(c.widget);
-         if (!f.applyingChange_) {
-           lamp->settle(background);
-         } else if (lamp->follow(background)) {
-           auto it = std::find_if(f.blinks_.begin(), f.blinks_.end(), [&c](const Blink& b) { return b.lamp == &c; });
-           if (it != f.blinks_.end()) {
-             it->since = f.flushNo_;
-           } else {
-             f.blinks_.push_back({&c, f.flushNo_});
-           }
-         }
-       },
-       nullptr},
-      {Kind::StatusBar,
-       [](Item& c, QWidget* parent) -> QWidget* {
+       .palette = true,
+       .paint =
+           [](FormWindow&, Item& c, const ControlState& s, const QColor& background) {
+             if (!colour::isSystem(s.color)) setBackground(c.widget, Roles{QPalette::Highlight}, background);
+           },
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* bar = static_cast<QProgressBar*>(c.widget);
+             bar->setRange(s.minimum, std::max(s.minimum, s.maximum));
+             bar->setValue(s.position);
+           }},
+      {.kind = Kind::Gauge,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new GaugeWidget(parent); },
+       .paint = [](FormWindow&, Item& c, const ControlState&,
+                   const QColor& background) { static_cast<GaugeWidget*>(c.widget)->setForeColor(background); },
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* gauge = static_cast<GaugeWidget*>(c.widget);
+             gauge->setRange(s.minimum, s.maximum);
+             gauge->setPosition(s.position);
+           }},
+      {.kind = Kind::Shape,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new LampWidget(parent); },
+       .paint =
+           [](FormWindow& f, Item& c, const ControlState&, const QColor& background) {
+             auto* lamp = static_cast<LampWidget*>(c.widget);
+             if (!f.applyingChange_) {
+               lamp->settle(background);
+             } else if (lamp->follow(background)) {
+               auto it =
+                   std::find_if(f.blinks_.begin(), f.blinks_.end(), [&c](const Blink& b) { return b.lamp == &c; });
+               if (it != f.blinks_.end()) {
+                 it->since = f.flushNo_;
+               } else {
+                 f.blinks_.push_back({&c, f.flushNo_});
+               }
+             }
+           }},
+      {.kind = Kind::StatusBar,
+       .make = [](Item& c, QWidget* parent) -> QWidget* {
          return new StatusBarWidget(parent, panelWidths(c.def->panelWidths));
        },
-       nullptr, false, true, filled,
-       [](FormWindow&, Item& c, const ControlState& s) {
-         static_cast<StatusBarWidget*>(c.widget)->setPanels(s.items);
-       }},
-      {Kind::PageControl, [](Item&, QWidget* parent) -> QWidget* { return new QTabWidget(parent); },
-       [](FormWindow& f, Item& c) {
-         const Control key = c.def->name;
-         connect(static_cast<QTabWidget*>(c.widget), &QTabWidget::currentChanged, &f, [&f, key](int index) {
-           if (f.applying_) return;
-           f.controls_.setItemIndex(key, index);
-           f.deliver(key, UiEvent::Change);
-         });
-       },
-       true, true, filled, [](FormWindow& f, Item& c, const ControlState&) { f.showTabs(c); }},
-      {Kind::TabSheet,
-       [](Item& c, QWidget* parent) -> QWidget* {
+       .palette = true,
+       .paint = filled,
+       .show = [](FormWindow&, Item& c,
+                  const ControlState& s) { static_cast<StatusBarWidget*>(c.widget)->setPanels(s.items); }},
+      {.kind = Kind::PageControl,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new QTabWidget(parent); },
+       .input =
+           [](FormWindow& f, Item& c) {
+             const Control key = c.def->name;
+             connect(static_cast<QTabWidget*>(c.widget), &QTabWidget::currentChanged, &f, [&f, key](int index) {
+               if (f.applying_) return;
+               f.controls_.setItemIndex(key, index);
+               f.deliver(key, UiEvent::Change);
+             });
+           },
+       .container = true,
+       .palette = true,
+       .paint = filled,
+       .show = [](FormWindow& f, Item& c, const ControlState&) { f.showTabs(c); }},
+      {.kind = Kind::TabSheet,
+       .make = [](Item& c, QWidget* parent) -> QWidget* {
          // A page belongs to its page control from the start, with its tab shown or not.
          auto* page = new QWidget;
          static_cast<QTabWidget*>(parent)->addTab(page, QString::fromUtf8(c.def->caption));
          return page;
        },
-       nullptr, true, true, filled,
-       [](FormWindow& f, Item& c, const ControlState&) {
-         f.showTabs(f.controlsByKey_.at(std::string(c.def->parent.key())));
-       }},
-      {Kind::Memo,
-       [](Item& c, QWidget* parent) -> QWidget* {
+       .container = true,
+       .palette = true,
+       .paint = filled,
+       .show = [](FormWindow& f, Item& c,
+                  const ControlState&) { f.showTabs(f.controlsByKey_.at(std::string(c.def->parent.key()))); }},
+      {.kind = Kind::Memo,
+       .make = [](Item& c, QWidget* parent) -> QWidget* {
          auto* memo = new QPlainTextEdit(parent);
          memo->setReadOnly(c.def->readOnly);
          memo->setLineWrapMode(QPlainTextEdit::NoWrap);
          return memo;
        },
-       [](FormWindow& f, Item& c) {
-         auto* memo = static_cast<QPlainTextEdit*>(c.widget);
-         connect(memo, &QPlainTextEdit::textChanged, &f, [&f, key = c.def->name, memo] {
-           if (f.applying_) return;
-           f.controls_.setItems(key, memo->toPlainText().split(QLatin1Char('\n')));
-           f.deliver(key, UiEvent::Change);
-         });
-       },
-       false, true, boxed,
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* memo = static_cast<QPlainTextEdit*>(c.widget);
-         const QString text = s.items.join(QLatin1Char('\n'));
-         if (memo->toPlainText() != text) {
-           memo->setPlainText(text);
-           memo->moveCursor(QTextCursor::End);
-         }
-       }},
-      {Kind::Image,
-       [](Item& c, QWidget* parent) -> QWidget* {
+       .input =
+           [](FormWindow& f, Item& c) {
+             auto* memo = static_cast<QPlainTextEdit*>(c.widget);
+             connect(memo, &QPlainTextEdit::textChanged, &f, [&f, key = c.def->name, memo] {
+               if (f.applying_) return;
+               f.controls_.setItems(key, memo->toPlainText().split(QLatin1Char('\n')));
+               f.deliver(key, UiEvent::Change);
+             });
+           },
+       .palette = true,
+       .paint = boxed,
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* memo = static_cast<QPlainTextEdit*>(c.widget);
+             const QString text = s.items.join(QLatin1Char('\n'));
+             if (memo->toPlainText() != text) {
+               memo->setPlainText(text);
+               memo->moveCursor(QTextCursor::End);
+             }
+           }},
+      {.kind = Kind::Image,
+       .make = [](Item& c, QWidget* parent) -> QWidget* {
          auto* image = new QLabel(parent);
          image->setPixmap(QPixmap::fromImage(
              loadPicture(c.def->picture)
                  .scaled(c.def->width, c.def->height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
          return image;
        },
-       nullptr, false, false, [](FormWindow&, Item&, const ControlState&, const QColor&) {}, nullptr},
-      {Kind::Chart, [](Item&, QWidget* parent) -> QWidget* { return new ChartWidget(parent); }, nullptr, false, false,
-       [](FormWindow&, Item& c, const ControlState&, const QColor& background) {
-         static_cast<ChartWidget*>(c.widget)->setBackground(background);
-       },
-       [](FormWindow&, Item& c, const ControlState& s) {
-         auto* chart = static_cast<ChartWidget*>(c.widget);
-         chart->setTitle(s.text);
-         chart->setBars(chartBars(s.items));
-       }},
-      {Kind::Timer, nullptr, nullptr, false, false, nullptr, nullptr},
+       // A picture shows its own pixels: nothing of its colours to paint.
+       .paint = [](FormWindow&, Item&, const ControlState&, const QColor&) {}},
+      {.kind = Kind::Chart,
+       .make = [](Item&, QWidget* parent) -> QWidget* { return new ChartWidget(parent); },
+       .paint = [](FormWindow&, Item& c, const ControlState&,
+                   const QColor& background) { static_cast<ChartWidget*>(c.widget)->setBackground(background); },
+       .show =
+           [](FormWindow&, Item& c, const ControlState& s) {
+             auto* chart = static_cast<ChartWidget*>(c.widget);
+             chart->setTitle(s.text);
+             chart->setBars(chartBars(s.items));
+           }},
+      {.kind = Kind::Timer},
   };
   const auto at = static_cast<size_t>(kind);
   if (at >= std::size(views) || views[at].kind != kind) throw std::logic_error("a kind of control without its view");

@@ -82,14 +82,16 @@ class FormWindow : public QWidget {
   };
 
   // What the window does with a control of a kind (the table in FormWindow.cpp).
+  // A row names the fields it sets; what it leaves out is none or false.
   struct KindView {
     Kind kind;
-    QWidget* (*make)(Item& c, QWidget* parent);  // none: not a control with a widget
-    void (*input)(FormWindow& window, Item& c);  // hands the operator's input on; none: it takes none
-    bool container;                              // holds other controls (no events of its own)
-    bool palette;                                // its colours are its palette's
-    void (*paint)(FormWindow& window, Item& c, const ControlState& s, const QColor& background);
-    void (*show)(FormWindow& window, Item& c, const ControlState& s);  // beyond colours, font, enabled, visible
+    QWidget* (*make)(Item& c, QWidget* parent) = nullptr;  // none: not a control with a widget
+    void (*input)(FormWindow& window, Item& c) = nullptr;  // hands the operator's input on; none: it takes none
+    bool container = false;                                // holds other controls (no events of its own)
+    bool palette = false;                                  // its colours are its palette's
+    void (*paint)(FormWindow& window, Item& c, const ControlState& s, const QColor& background) = nullptr;
+    // Beyond colours, font, enabled, visible.
+    void (*show)(FormWindow& window, Item& c, const ControlState& s) = nullptr;
   };
   static const KindView& kindView(Kind kind);
 
