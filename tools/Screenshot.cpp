@@ -178,14 +178,14 @@ int main(int argc, char** argv) {
     }
     program.display.flush();
     settle(300);
-    if (!click("screenshot", opener, qPrintable(openButton))) return 1;
+    if (!click("screenshot", program, opener, qPrintable(openButton))) return 1;
   }
   program.tool.services.controls.setVisible(shown->form().name, true);
   program.display.flush();
   settle(300);
   qv::gui::FormWindow* window = program.display.window(shown->form().name);
   if (!clickButton.isEmpty()) {
-    if (!click("screenshot", window->findChild<QAbstractButton*>(clickButton), qPrintable(clickButton))) return 1;
+    if (!click("screenshot", program, window->findChild<QAbstractButton*>(clickButton), qPrintable(clickButton))) return 1;
     if (!waitFor([&] { return program.tool.services.workers.running() == 0; }, 30000)) {
       std::fprintf(stderr, "screenshot: what %s started did not end\n", qPrintable(clickButton));
       return 1;
