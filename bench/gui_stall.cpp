@@ -151,6 +151,13 @@ int main(int argc, char** argv) {
 
   configure(qv::link::kProtocolUr);
   start();
+  // The pack found and its values coming, however long the probes took on a busy machine.
+  bench::pumpUntil(
+      [&] {
+        const QString first = c.text(mw::ctl::EditVCell1);
+        return !first.isEmpty() && first != QLatin1String("0");
+      },
+      "the UR pack's first cell voltage");
   const double urMs = measure([&] { pumpFor(phaseMs); });
   const QString cell = c.text(mw::ctl::EditVCell1);
 
@@ -167,11 +174,16 @@ int main(int argc, char** argv) {
 
   configure(qv::link::kProtocolCan);
   start();
+  bench::pumpUntil([&] { return !c.text(mw::ctl::Edit401hPackVoltage).isEmpty(); }, "the CAN pack's voltage");
   const double canMs = measure([&] { pumpFor(phaseMs); });
   const QString voltage = c.text(mw::ctl::Edit401hPackVoltage);
   stop();
 
   const bool shown = cell != QLatin1String("0") && !cell.isEmpty() && !voltage.isEmpty() && pdf.written() == clicks;
+  if (!shown) {
+    std::fprintf(stderr, "not all there: cell 1 \"%s\", pack voltage \"%s\", pages written %d of %d\n",
+                 qPrintable(cell), qPrintable(voltage), pdf.written(), clicks);
+  }
   const double worst = std::max({urMs, printMs, canMs});
   std::printf("longest GUI-thread stall: UR monitoring %.1f ms, printing %d times beside it %.1f ms (drawing a page "
               "%.1f ms at most in one go, written %.0f ms after the click), CAN monitoring %.1f ms (idle, nothing "
