@@ -108,6 +108,7 @@ struct Rig {
     services.driver().OpenByLocation(adapter->record().locId, &h);
     services.driver().SetTimeouts(h, 100, 50);
     link.AdapterHandle.store(h);
+    link.canReceiver.clear();
   }
 
   std::shared_ptr<sim::Ur2Pack> ur2 = std::make_shared<sim::Ur2Pack>();

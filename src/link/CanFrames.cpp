@@ -125,6 +125,13 @@ int CanReceiver::carried() const {
   return size_;
 }
 
+void CanReceiver::clear() {
+  std::lock_guard lock(mutex_);
+  size_ = 0;
+  lost_ = false;
+  skipped_ = 0;
+}
+
 uint64_t CanReceiver::strayBytes() const {
   std::lock_guard lock(mutex_);
   return strayBytes_;

@@ -79,6 +79,8 @@ class CanReceiver {
 
   // Bytes carried over to the next read.
   int carried() const;
+  // A new session: nothing read in an earlier one is carried into it.
+  void clear();
   // Bytes skipped so far as belonging to no frame (noise and what was left of broken frames).
   uint64_t strayBytes() const;
 

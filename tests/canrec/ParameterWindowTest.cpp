@@ -6,9 +6,13 @@
 #include "support/Bytes.h"
 #include "support/OnWorker.h"
 #include "support/TimeScale.h"
+#include "tests/link/LinkFaults.h"
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace qv {
@@ -82,6 +86,49 @@ TEST_F(ParameterWindow, DuringCanMonitoringTheAnsweredRowsFill) {
         test::hexText(test::hex("92 00 00 00 00 00 00 00").replace(1, 1, QByteArray(1, char(i < 25 ? i : 0xFF)))));
   }
 }
+
+// Over every fault of the link, a read during monitoring asks each row once; every row shows its answer where
+// the link lets frames through whole, and no row ever shows a value the pack did not send for it.
+class ParameterWindowOverFaults : public ParameterWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
+  const test::LinkFault& fault = test::kFaults[GetParam()];
+  rig.startMonitoring();
+  sim::Faults faults;
+  fault.set(faults);
+  rig.adapter->setFaults(faults);
+  std::map<uint8_t, std::set<QString>> shown;
+  std::mutex mutex;
+  for (int index = 0; index < 256; ++index) {
+    const Control row = TForm_EEP_PARA::ParameterBox(static_cast<uint8_t>(index));
+    if (row.none()) continue;
+    rig.c.onTextChanged(row, [&, index](Controls&, const QString& text) {
+      std::lock_guard lock(mutex);
+      shown[static_cast<uint8_t>(index)].insert(text);
+    });
+  }
+  getAll();
+  rig.finish("eep-para-read");
+  if (!fault.slow) {
+    ASSERT_TRUE(test::waitFor([&] { return box(255) == "26"; }));
+    for (uint8_t index : {0, 2, 7}) EXPECT_EQ(box(index), QString::number(kParameters.at(index))) << int(index);
+    EXPECT_EQ(rig.c.text(para::Edit_WakeUpLineType), "2");
+  }
+  rig.adapter->setFaults({});
+  std::lock_guard lock(mutex);
+  for (const auto& [index, texts] : shown) {
+    const auto sent = kParameters.find(index);
+    for (const QString& t : texts) {
+      EXPECT_TRUE(t.isEmpty() || (sent != kParameters.end() && t == QString::number(sent->second)))
+          << int(index) << " showed " << t.toStdString();
+    }
+  }
+  EXPECT_EQ(rig.written(0x304).size(), 26u);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, ParameterWindowOverFaults,
+                         ::testing::Range(0, static_cast<int>(std::size(test::kFaults))),
+                         [](const ::testing::TestParamInfo<int>& info) { return test::kFaults[info.param].name; });
 
 TEST_F(ParameterWindow, APackThatNeverAnswersIndexOneLeavesTheWakeUpLineTypeAsItWas) {
   sim::CanPackState s = rig.pack->state();
