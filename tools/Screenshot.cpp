@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
   settle(300);
   qv::gui::FormWindow* window = program.display.window(shown->form().name);
   if (!clickButton.isEmpty()) {
-    if (!click("screenshot", program, window->findChild<QAbstractButton*>(clickButton), qPrintable(clickButton))) return 1;
+    if (!click("screenshot", program, window->findChild<QAbstractButton*>(clickButton), qPrintable(clickButton)))
+      return 1;
     if (!waitFor([&] { return program.tool.services.workers.running() == 0; }, 30000)) {
       std::fprintf(stderr, "screenshot: what %s started did not end\n", qPrintable(clickButton));
       return 1;

@@ -84,8 +84,8 @@ TEST(DesktopEntry, ItsCommandAndOneActionPerProfileStartThatProfile) {
     }
     const Shown shown = startAs(exec);
     const link::Profile p = link::ProfilePrefixTable[i].profile;
-    EXPECT_EQ(shown.caption, p == link::Profile::Lite ? QStringLiteral("VELMO_LIT_") + platform::versionBlockText()
-                                                      : design);
+    EXPECT_EQ(shown.caption,
+              p == link::Profile::Lite ? QStringLiteral("VELMO_LIT_") + platform::versionBlockText() : design);
     EXPECT_FALSE(shown.caption.startsWith(QStringLiteral("VELMO_XXX_")));
     EXPECT_EQ(shown.canServicePage, p == link::Profile::Eng || p == link::Profile::Evt);
   }
