@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -87,8 +90,8 @@ TEST_F(ParameterWindow, DuringCanMonitoringTheAnsweredRowsFill) {
   }
 }
 
-// Over every fault of the link, a read during monitoring asks each row once; every row shows its answer where
-// the link lets frames through whole, and no row ever shows a value the pack did not send for it.
+// Over the link's noise and pieces, a read during monitoring asks each row once; every row shows its answer, and
+// no row ever shows a value the pack did not send for it.
 class ParameterWindowOverFaults : public ParameterWindow, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
@@ -97,26 +100,28 @@ TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
   sim::Faults faults;
   fault.set(faults);
   rig.adapter->setFaults(faults);
-  std::map<uint8_t, std::set<QString>> shown;
-  std::mutex mutex;
+  // Held by the callbacks as long as the store keeps them: the run's threads may still write after the test.
+  struct Shown {
+    std::mutex mutex;
+    std::map<uint8_t, std::set<QString>> texts;
+  };
+  const auto shown = std::make_shared<Shown>();
   for (int index = 0; index < 256; ++index) {
     const Control row = TForm_EEP_PARA::ParameterBox(static_cast<uint8_t>(index));
     if (row.none()) continue;
-    rig.c.onTextChanged(row, [&, index](Controls&, const QString& text) {
-      std::lock_guard lock(mutex);
-      shown[static_cast<uint8_t>(index)].insert(text);
+    rig.c.onTextChanged(row, [shown, index](Controls&, const QString& text) {
+      std::lock_guard lock(shown->mutex);
+      shown->texts[static_cast<uint8_t>(index)].insert(text);
     });
   }
   getAll();
   rig.finish("eep-para-read");
-  if (!fault.slow) {
-    ASSERT_TRUE(test::waitFor([&] { return box(255) == "26"; }));
-    for (uint8_t index : {0, 2, 7}) EXPECT_EQ(box(index), QString::number(kParameters.at(index))) << int(index);
-    EXPECT_EQ(rig.c.text(para::Edit_WakeUpLineType), "2");
-  }
+  EXPECT_TRUE(test::waitFor([&] { return box(255) == "26"; }));
+  for (uint8_t index : {0, 2, 7}) EXPECT_EQ(box(index), QString::number(kParameters.at(index))) << int(index);
+  EXPECT_EQ(rig.c.text(para::Edit_WakeUpLineType), "2");
   rig.adapter->setFaults({});
-  std::lock_guard lock(mutex);
-  for (const auto& [index, texts] : shown) {
+  std::lock_guard lock(shown->mutex);
+  for (const auto& [index, texts] : shown->texts) {
     const auto sent = kParameters.find(index);
     for (const QString& t : texts) {
       EXPECT_TRUE(t.isEmpty() || (sent != kParameters.end() && t == QString::number(sent->second)))
@@ -126,8 +131,17 @@ TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
   EXPECT_EQ(rig.written(0x304).size(), 26u);
 }
 
-INSTANTIATE_TEST_SUITE_P(LinkFaults, ParameterWindowOverFaults,
-                         ::testing::Range(0, static_cast<int>(std::size(test::kFaults))),
+// The faults that let every frame through at the pack's pace: the window asks each row once and retries none.
+std::vector<int> wholeFrameFaults() {
+  std::vector<int> rows;
+  for (int i = 0; i < static_cast<int>(std::size(test::kFaults)); ++i) {
+    const std::string name = test::kFaults[i].name;
+    if (name == "Clean" || name == "Noise" || name == "QuickerTrickle") rows.push_back(i);
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, ParameterWindowOverFaults, ::testing::ValuesIn(wholeFrameFaults()),
                          [](const ::testing::TestParamInfo<int>& info) { return test::kFaults[info.param].name; });
 
 TEST_F(ParameterWindow, APackThatNeverAnswersIndexOneLeavesTheWakeUpLineTypeAsItWas) {

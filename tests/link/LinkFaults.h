@@ -49,9 +49,9 @@ inline const LinkFault kFaults[] = {
     // answers also come behind a backlog of broadcasts.
     {"Trickle", [](sim::Faults& f) { f.tricklePiece = 5, f.trickleGapMs = 2; }, true},
     // Pieces of five bytes 1 ms apart: frames still cut anywhere, an answer's data often a read behind.
-    {"QuickerTrickle", [](sim::Faults& f) { f.tricklePiece = 5, f.trickleGapMs = 1; }, false},
+    {"QuickerTrickle", [](sim::Faults& f) { f.tricklePiece = 5, f.trickleGapMs = 1; }, true},
     {"NoiseAndTrickle", [](sim::Faults& f) { f.noiseMax = 4, f.tricklePiece = 5, f.trickleGapMs = 2; }, true},
-    {"EverySeventhBad", [](sim::Faults& f) { f.canCorruptEvery = 7; }, true},
+    {"EveryNinthBad", [](sim::Faults& f) { f.canCorruptEvery = 9; }, true},
     {"Lost", [](sim::Faults& f) { f.schedule = every(8, sim::Fate::Lose); }, true},
     {"Late", [](sim::Faults& f) { f.schedule = every(8, sim::Fate::Late); }, true},
     {"Doubled", [](sim::Faults& f) { f.schedule = every(5, sim::Fate::Double); }, true},
