@@ -47,9 +47,10 @@ struct Sink : link::CanFrameSink {
 uint8_t chk(const uint8_t* f) { return static_cast<uint8_t>(0xFF - fuzz::xorOf(f + 2, 15)); }
 
 // The frames of the plain scan, as a receiver hands them on: identifier with bit 29, the message flag when the
-// flag byte is 0x40 exactly, then eight zero bytes; else the data bytes the length nibble says, at most 8.
-std::vector<Frame> scan(const std::vector<uint8_t>& s) {
-  std::vector<Frame> frames;
+// flag byte is 0x40 exactly, then eight zero bytes; else the data bytes the length nibble says, at most 8. Each
+// with the offset where it starts in the stream.
+std::vector<std::pair<size_t, Frame>> scan(const std::vector<uint8_t>& s) {
+  std::vector<std::pair<size_t, Frame>> frames;
   size_t p = 0;
   while (p + kFrame <= s.size()) {
     const uint8_t* f = s.data() + p;
@@ -63,7 +64,7 @@ std::vector<Frame> scan(const std::vector<uint8_t>& s) {
     e.flag = f[5] == 0x40 ? 1 : 0;
     e.length = f[4] >> 4;
     if (e.flag == 0) std::copy_n(f + 9, std::min<int>(e.length, 8), e.data.begin());
-    frames.push_back(e);
+    frames.emplace_back(p, e);
     p += kFrame;
   }
   return frames;
@@ -126,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = in.u8() % 17; n > 0; --n) pairs.push_back({in.u16(), in.u16()});
 
   std::vector<uint8_t> stream;  // every byte put on the wire, in order
-  size_t next = 0;              // the first frame of the scan not yet accounted for
-  size_t passable = 0;          // frames from `next` to here: bit-29 frames an earlier receive may have passed over
+  size_t used = 0;              // the bytes of the stream the receiver has taken as frames or passed over
   struct Armed {
     bool answered = false;
   };
@@ -181,39 +181,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
 
-  // What one call handed on, held against the scan. `all`: bit-29 frames handed on too.
+  // What one call handed on, held against the scan: the frames of the stretch the receiver took in this call
+  // (what was read less what it carries over), each once, in order; `all`: bit-29 frames handed on too, else
+  // passed over. Where the stretch ends is the receiver's own word; which frames lie in it is the scan's.
   const auto account = [&](bool all) {
-    const std::vector<Frame> frames = scan(stream);
-    const auto note = [&](const Frame& g) {
+    const size_t read = stream.size() - driver.wire.size();
+    const size_t carried = static_cast<size_t>(link.canReceiver.carried());
+    QV_FUZZ_CHECK(carried <= read - used);
+    const size_t end = read - carried;
+    std::vector<Frame> expected;
+    for (const auto& [at, f] : scan(stream)) {
+      if (at >= used && at + kFrame <= end && (all || (f.id & 0x20000000) == 0)) expected.push_back(f);
+    }
+    QV_FUZZ_CHECK(sink.got == expected);
+    used = end;
+    for (const Frame& g : sink.got) {
       if (const std::optional<Pair> p = acceptedHeader(g)) {
         if (auto a = armed.find(*p); a != armed.end()) a->second.answered = true;
       }
-    };
-    if (all) {
-      if (sink.got.empty()) return;
-      // The frames read come one after another, from where the last call left off or past some bit-29 frames
-      // an earlier receive passed over (the most of them that fits, identical frames being one and the same).
-      const auto matchesAt = [&](size_t at) {
-        if (at + sink.got.size() > frames.size()) return false;
-        return std::equal(sink.got.begin(), sink.got.end(), frames.begin() + static_cast<long>(at));
-      };
-      size_t at = std::min(passable, frames.size()) + 1;
-      bool found = false;
-      while (!found && at-- > next) found = matchesAt(at);
-      QV_FUZZ_CHECK(found);
-      next = passable = at + sink.got.size();
-      for (const Frame& g : sink.got) note(g);
-      return;
     }
-    for (const Frame& g : sink.got) {
-      QV_FUZZ_CHECK((g.id & 0x20000000) == 0);
-      while (next < frames.size() && (frames[next].id & 0x20000000) != 0) ++next;
-      QV_FUZZ_CHECK(next < frames.size() && frames[next] == g);
-      ++next;
-      note(g);
-    }
-    passable = std::max(passable, next);
-    while (passable < frames.size() && (frames[passable].id & 0x20000000) != 0) ++passable;
   };
   const auto& labels = mainwindow::kLinkControls;
 
@@ -222,7 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sink.got.clear();
     switch (op % 8) {
       case 0:
-        for (int n = op / 8 % 6 + 1; n > 0; --n) put(frameFrom(in.u8()));
+        for (int n = op / 8 % 6 + 1; n > 0; --n) {
+          // Noise between frames as a link gives it: one to four bytes that start no frame.
+          if ((op & 0x80) != 0) {
+            std::vector<uint8_t> noise = in.bytes(in.u8() % 4 + 1);
+            for (uint8_t& b : noise) b = b == 0x55 ? 0x54 : b;
+            put(noise);
+          }
+          put(frameFrom(in.u8()));
+        }
         break;
       case 1: put(in.bytes(in.u8() % 24)); break;
       case 2: {
@@ -313,9 +307,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!more && driver.wire.empty()) break;
   }
   QV_FUZZ_CHECK(driver.wire.empty());
-  const std::vector<Frame> frames = scan(stream);
-  while (next < passable) ++next;
-  QV_FUZZ_CHECK(next == frames.size());
+  // What is carried at the end is no frame, nor the start of one that a scan could still complete.
+  const std::vector<std::pair<size_t, Frame>> frames = scan(stream);
+  QV_FUZZ_CHECK(frames.empty() || frames.back().first + kFrame <= used);
   link.setCanFrameSink(nullptr);
   return 0;
 }

@@ -1,11 +1,12 @@
 // The CAN receive stream: bytes come off the adapter cut at random places, with noise, failed reads and
 // bit-rate queries in between, from a driver that can tell what waits or cannot. Read by read, the frames handed
 // out must be the frames a plain scan of the whole stream finds (a frame where 55 AA 04 01 starts 19 bytes
-// whose check byte holds, the next byte otherwise), in order, none lost or doubled, each marked when bytes of no
-// frame came before it; a read asks for all that waits, rounded up to the end of the frame it ends in; a read
-// that leaves part of a frame is followed by one more, whose status is the result; a failed receive hands out
-// none and takes none; a bit-rate query finds the adapter's reply among CAN frames and takes that reply alone;
-// and the bytes carried over are the unread rest, less what the carry limit drops.
+// whose check byte holds, the next byte otherwise), in order, none lost or doubled, each marked when what may
+// have been a frame came before it (a frame start whose check byte fails, or stray bytes enough for a frame;
+// fewer stray bytes are noise and mark nothing); a read asks for all that waits, rounded up to the end of the frame it
+// ends in; a read that leaves part of a frame is followed by one more, whose status is the result; a failed receive
+// hands out none and takes none; a bit-rate query finds the adapter's reply among CAN frames and takes that reply
+// alone; and the bytes carried over are the unread rest, less what the carry limit drops.
 
 #include "FuzzSupport.h"
 #include "link/CanFrames.h"
@@ -72,18 +73,20 @@ std::vector<uint8_t> rateReply(uint8_t rateByte) {
   return f;
 }
 
-// The second reading: the whole stream as read, where the receiver's unread rest begins in it, and whether
-// bytes of no frame were passed over since the last frame handed out.
+// The second reading: the whole stream as read, where the receiver's unread rest begins in it, whether what may
+// have been a frame was passed over since the last frame handed out, and how many bytes were.
 struct Model {
   std::vector<uint8_t> stream;
   size_t cursor = 0;
   bool lost = false;
+  size_t skipped = 0;
 
   struct Scan {
     std::vector<link::CanRxEntry> frames;
     std::vector<bool> lostBefore;
     size_t cursor;
     bool lost;
+    size_t skipped;
   };
 
   size_t carried() const { return stream.size() - cursor; }
@@ -96,24 +99,27 @@ struct Model {
   // The frames of the plain scan from the cursor, at most `most`; the scan ends past them and, when it ran out
   // of whole frames, past every byte that cannot begin one.
   Scan scan(size_t most) const {
-    Scan s{{}, {}, cursor, lost};
+    Scan s{{}, {}, cursor, lost, skipped};
     size_t& p = s.cursor;
+    const auto pass = [&] {
+      const bool frameStart = stream.size() - p >= 4 && mayBeginFrame(stream.data() + p, 4);
+      ++s.skipped;
+      if (frameStart || s.skipped >= kFrame) s.lost = true;
+      ++p;
+    };
     while (s.frames.size() < most && p + kFrame <= stream.size()) {
       if (isFrame(stream.data() + p)) {
         s.frames.push_back(entryOf(stream.data() + p));
         s.lostBefore.push_back(s.lost);
         s.lost = false;
+        s.skipped = 0;
         p += kFrame;
       } else {
-        ++p;
-        s.lost = true;
+        pass();
       }
     }
     if (s.frames.size() < most) {
-      while (p < stream.size() && !mayBeginFrame(stream.data() + p, stream.size() - p)) {
-        ++p;
-        s.lost = true;
-      }
+      while (p < stream.size() && !mayBeginFrame(stream.data() + p, stream.size() - p)) pass();
     }
     return s;
   }
@@ -204,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const platform::FtStatus first = driver.reads[replay.next].status;
     const std::vector<uint8_t> got = replay.take();
     model.append(got);
-    Model::Scan s{{}, {}, model.cursor, model.lost};
+    Model::Scan s{{}, {}, model.cursor, model.lost, model.skipped};
     if (first == platform::FT_OK) s = model.scan(kEntries);
     // A read that leaves part of a frame behind is followed by one more.
     const bool cut = driver.tellsQueue ? first == platform::FT_OK && s.cursor < model.stream.size()
@@ -226,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (size_t i = s.frames.size(); i < kEntries; ++i) QV_FUZZ_CHECK(!losses[i]);
       model.cursor = s.cursor;
       model.lost = s.lost;
+      model.skipped = s.skipped;
     } else {
       QV_FUZZ_CHECK(count == 0);
       QV_FUZZ_CHECK(losses.all());  // untouched

@@ -1,8 +1,10 @@
 // The UR2 and CAN readers over the simulated adapter and packs, every frame the adapter sends back meeting a fate
-// the input chooses (delivered, lost, late until the next request, doubled, split with its rest late): no box
-// ever shows a value the pack did not send for it, and a part counts only for the request that asked it.
+// the input chooses (delivered, lost, late until the next request, doubled, split with its rest late), on a link
+// that may put noise between frames and hand bytes over in small pieces: no box ever shows a value the pack did
+// not send for it, and a part counts only for the request that asked it.
 //
-// Input: one byte choosing the reader, the pack's values for it, then one byte per frame sent back (its fate).
+// Input: one byte choosing the reader (and, in its high bits, the link's noise and trickle), the pack's values
+// for it, then one byte per frame sent back (its fate).
 // A CAN header is never lost or late without its data (see the schedule below).
 
 #include "FuzzStore.h"
@@ -60,6 +62,7 @@ class Watch : public mainwindow::PackMessageListener, public link::CanFrameSink 
     look();
   }
   void CanFramesLost() override { can_.CanFramesLost(); }
+  void CanRequestGoingOut() override { can_.CanRequestGoingOut(); }
   void watch(Control box, std::function<bool(const QString&)> rule) {
     box_ = box;
     rule_ = std::move(rule);
@@ -105,6 +108,7 @@ struct Rig {
     services.driver().OpenByLocation(adapter->record().locId, &h);
     services.driver().SetTimeouts(h, 100, 50);
     link.AdapterHandle.store(h);
+    link.canReceiver.clear();
   }
 
   std::shared_ptr<sim::Ur2Pack> ur2 = std::make_shared<sim::Ur2Pack>();
@@ -225,6 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rig.ur2->setState(packState);
   rig.open();
   sim::Faults f;
+  static constexpr int kNoise[] = {0, 1, 2, 4};
+  f.noiseMax = kNoise[reader >> 3 & 0x03];
+  f.noiseSeed = reader;
+  f.tricklePiece = reader >> 5;  // one piece each look at the queue
   size_t at = 0;
   std::optional<sim::Fate> dataFate;
   f.schedule = [&schedule, &at, &dataFate](int64_t, const QByteArray& frame) {

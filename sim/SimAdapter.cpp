@@ -84,7 +84,13 @@ std::shared_ptr<CanNode> SimAdapter::canNode() const {
 
 void SimAdapter::setFaults(const Faults& faults) {
   std::lock_guard lock(mutex_);
+  // What a trickle held is handed over at once when the trickle ends, so no byte is lost by the change.
+  if (faults.tricklePiece <= 0 && !trickle_.isEmpty()) {
+    pushNow(trickle_);
+    trickle_.clear();
+  }
   faults_ = faults;
+  noiseSeeded_ = false;
 }
 
 Faults SimAdapter::faults() const {
@@ -152,6 +158,13 @@ void SimAdapter::connect(platform::RxQueue* rx) {
   input_.clear();
   pendingCan_.clear();
   late_.clear();
+  trickle_.clear();
+  nextPieceMs_ = -1;
+}
+
+void SimAdapter::purgeHeld() {
+  std::lock_guard lock(mutex_);
+  trickle_.clear();
 }
 
 void SimAdapter::disconnect() {
@@ -159,9 +172,57 @@ void SimAdapter::disconnect() {
   rx_ = nullptr;
 }
 
-void SimAdapter::send(const QByteArray& bytes) {
+void SimAdapter::pushNow(const QByteArray& bytes) {
   if (rx_ == nullptr || bytes.isEmpty()) return;
   rx_->push(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+}
+
+void SimAdapter::send(const QByteArray& bytes) {
+  if (faults_.tricklePiece <= 0) {
+    pushNow(bytes);
+    return;
+  }
+  if (rx_ == nullptr || bytes.isEmpty()) return;
+  // The timer's cadence starts with the first byte held after a quiet spell.
+  if (trickle_.isEmpty()) nextPieceMs_ = std::max(nextPieceMs_, nowMs());
+  trickle_.append(bytes);
+  releaseTrickle();
+}
+
+void SimAdapter::releaseTrickle() {
+  if (trickle_.isEmpty() || faults_.tricklePiece <= 0) return;
+  const int64_t now = nowMs();
+  const int gap = faults_.trickleGapMs;
+  // A piece per gap: when the queue was looked at only after several gaps, as many pieces go as gaps passed.
+  int pieces = 1;
+  if (gap > 0) {
+    if (now < nextPieceMs_) return;
+    pieces = static_cast<int>((now - nextPieceMs_) / gap) + 1;
+    nextPieceMs_ += static_cast<int64_t>(pieces) * gap;
+  }
+  const int n = std::min<int>(pieces * faults_.tricklePiece, static_cast<int>(trickle_.size()));
+  pushNow(trickle_.left(n));
+  trickle_.remove(0, n);
+}
+
+QByteArray SimAdapter::noise() {
+  if (faults_.noiseMax <= 0) return {};
+  if (!noiseSeeded_) {
+    noiseState_ = faults_.noiseSeed;
+    noiseSeeded_ = true;
+  }
+  const auto next = [this] {
+    noiseState_ = noiseState_ * 1103515245u + 12345u;
+    return static_cast<uint8_t>(noiseState_ >> 16);
+  };
+  QByteArray out;
+  const int n = 1 + next() % faults_.noiseMax;
+  for (int i = 0; i < n; ++i) {
+    uint8_t b = next();
+    if (b == 0x55) b = 0x54;
+    out.append(static_cast<char>(b));
+  }
+  return out;
 }
 
 void SimAdapter::sendCan(const std::vector<CanFrame>& frames) {
@@ -190,13 +251,17 @@ void SimAdapter::deliver(const QByteArray& frame, bool can) {
     }
   };
   switch (fate) {
-    case Fate::Deliver: now(frame); break;
+    case Fate::Deliver: now(noise() + frame); break;
     case Fate::Lose: break;
-    case Fate::Late: late_.append(frame); break;
-    case Fate::Double: now(frame + frame); break;
+    case Fate::Late: late_.append(noise() + frame); break;
+    case Fate::Double: {
+      const QByteArray first = noise() + frame;
+      now(first + noise() + frame);
+      break;
+    }
     case Fate::Split: {
       const qsizetype half = frame.size() / 2;
-      now(frame.left(half));
+      now(noise() + frame.left(half));
       late_.append(frame.mid(half));
       break;
     }
@@ -230,6 +295,7 @@ void SimAdapter::pump() {
     sendCan(out);
   }
   flushPending();
+  releaseTrickle();
 }
 
 platform::FtStatus SimAdapter::hostWrite(const uint8_t* data, uint32_t n, uint32_t* written) {
@@ -324,7 +390,7 @@ void SimAdapter::handleFrame(const QByteArray& frame) {
     uint8_t b[19] = {0x55, 0xAA, 0x01, 0x0A, 0x00, 0x00, 0x03, rateByte_, 0x04, 0x04, 0x07};
     b[17] = checksum(b + 2, 15);
     b[18] = 0x0D;
-    send(QByteArray(reinterpret_cast<const char*>(b), 19));
+    send(noise() + QByteArray(reinterpret_cast<const char*>(b), 19));
   }
 }
 

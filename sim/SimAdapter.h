@@ -97,6 +97,15 @@ struct Faults {
   int canLengthNibble = -1;  // CAN frames from the pack carry this length nibble (-1: as sent)
   int canCorruptEvery = 0;   // every n-th CAN frame from the pack has one byte changed (0: none), a byte
                              // further along each time, so its check byte or its 55 AA 04 01 no longer holds
+  // 1 to noiseMax random bytes (never 0x55, so never the start of a frame) before each frame sent back, of every
+  // carrier: CAN frames, 0x0702 and 0x0119 replies, the bit-rate reply (0: none). The bytes follow noiseSeed.
+  int noiseMax = 0;
+  uint32_t noiseSeed = 1;
+  // Every byte the adapter sends back is handed over in pieces of tricklePiece bytes, one piece each
+  // trickleGapMs of program time (0: one piece per look at the queue), as a latency timer hands over what it
+  // holds (0: at once). A purge drops what is still held.
+  int tricklePiece = 0;
+  int trickleGapMs = 0;
   // Each frame sent back, numbered from 0 over the adapter's life, meets the fate this gives (none: delivered).
   // Applied after the faults above; a late frame that is still held when the next one is late keeps its place.
   std::function<Fate(int64_t number, const QByteArray& frame)> schedule;
@@ -145,6 +154,8 @@ class SimAdapter {
   void disconnect();
   platform::FtStatus hostWrite(const uint8_t* data, uint32_t n, uint32_t* written);
   void pump();
+  // The port's receive side was purged: what the adapter still held back goes too.
+  void purgeHeld();
 
  private:
   void handleFrame(const QByteArray& frame);          // lock held
@@ -153,6 +164,9 @@ class SimAdapter {
   void flushPending();                                // lock held
   void deliver(const QByteArray& frame, bool can);    // lock held: the frame after its scheduled fate
   void releaseLate();                                 // lock held
+  QByteArray noise();                                 // lock held: the stray bytes before one frame
+  void pushNow(const QByteArray& bytes);              // lock held: straight into the port's queue
+  void releaseTrickle();                              // lock held
 
   const platform::AdapterListRecord record_;
   mutable std::recursive_mutex mutex_;
@@ -170,6 +184,10 @@ class SimAdapter {
   int64_t canFramesOut_ = 0;            // CAN frames sent back, for canCorruptEvery
   int64_t scheduled_ = 0;               // frames sent back, for the schedule
   QByteArray late_;                     // bytes held until the PC's next frame
+  uint32_t noiseState_ = 0;             // the noise bytes' generator
+  bool noiseSeeded_ = false;
+  QByteArray trickle_;                  // bytes still to be handed over in pieces
+  int64_t nextPieceMs_ = -1;            // program time of the next piece
   // clang-format on
   platform::RxQueue* rx_ = nullptr;
   int64_t startMs_ = 0;

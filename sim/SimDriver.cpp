@@ -20,6 +20,10 @@ class SimPort : public platform::Port {
     return adapter_->hostWrite(data, n, written);
   }
   void pump() override { adapter_->pump(); }
+  platform::FtStatus purgeRx() override {
+    adapter_->purgeHeld();
+    return platform::FT_OK;
+  }
   std::chrono::nanoseconds pumpInterval() const override { return std::chrono::microseconds(200); }
 
  private:

@@ -125,6 +125,18 @@ int CanReceiver::carried() const {
   return size_;
 }
 
+void CanReceiver::clear() {
+  std::lock_guard lock(mutex_);
+  size_ = 0;
+  lost_ = false;
+  skipped_ = 0;
+}
+
+uint64_t CanReceiver::strayBytes() const {
+  std::lock_guard lock(mutex_);
+  return strayBytes_;
+}
+
 uint8_t CanReceiver::readFrames(platform::Driver& driver, platform::FtHandle handle, CanRxEntries& entries, int* count,
                                 CanRxLosses* losses) {
   std::lock_guard lock(mutex_);
@@ -139,23 +151,31 @@ uint8_t CanReceiver::readFrames(platform::Driver& driver, platform::FtHandle han
   int found = 0;
   int taken = 0;  // bytes of the stream that the frames found (and the bytes between them) use up
   bool lost = lost_;
+  int skipped = skipped_;
+  int stray = 0;
+  // A byte that starts no good frame is skipped. It is a loss only where a frame may have been: a frame start
+  // (55 AA 04 01) whose check byte fails, or a stretch of skipped bytes long enough to have held a frame. Fewer
+  // stray bytes between two frames are noise: counted, and the frames around them are still neighbours.
+  const auto skip = [&] {
+    if (size_ - taken >= 4 && std::memcmp(bytes_ + taken, kCanHeader, 4) == 0) lost = true;
+    if (++skipped >= kCanFrameSize) lost = true;
+    ++stray;
+    ++taken;
+  };
   if (status == platform::FT_OK) {
     while (found < kCanRxEntries && taken + kCanFrameSize <= size_) {
       if (ParseCanFrame(bytes_ + taken, &entries[static_cast<size_t>(found)])) {
         lostBefore[static_cast<size_t>(found)] = lost;
         lost = false;
+        skipped = 0;
         ++found;
         taken += kCanFrameSize;
       } else {
-        ++taken;  // not a frame here: look for the next header
-        lost = true;
+        skip();  // not a frame here: look for the next header
       }
     }
     if (found < kCanRxEntries) {
-      while (taken < size_ && !mayStartFrame(bytes_ + taken, size_ - taken)) {
-        ++taken;
-        lost = true;
-      }
+      while (taken < size_ && !mayStartFrame(bytes_ + taken, size_ - taken)) skip();
     }
     result = found > 0 || got >= kCanFrameSize ? 0 : 0xFF;
   }
@@ -171,6 +191,8 @@ uint8_t CanReceiver::readFrames(platform::Driver& driver, platform::FtHandle han
     consume(taken);
     *count = found;
     lost_ = lost;
+    skipped_ = skipped;
+    strayBytes_ += static_cast<uint64_t>(stray);
     if (losses != nullptr) *losses = lostBefore;
   } else {
     std::fill_n(entries.begin(), found, CanRxEntry{});

@@ -47,8 +47,9 @@ struct CanRxEntry {
 };
 
 using CanRxEntries = std::array<CanRxEntry, kCanRxEntries>;
-// Beside a receive's entries: bit i set when bytes that made no good frame came off the wire before entry i
-// (and after entry i-1, or after the last entry of an earlier read).
+// Beside a receive's entries: bit i set when what may have been a frame was lost before entry i (and after entry
+// i-1, or after the last entry of an earlier read): a frame start whose check byte failed, or stray bytes enough
+// for a frame. Fewer stray bytes between two frames are noise and set no bit.
 using CanRxLosses = std::bitset<kCanRxEntries>;
 
 // The 19-byte frame of a message.
@@ -78,6 +79,10 @@ class CanReceiver {
 
   // Bytes carried over to the next read.
   int carried() const;
+  // A new session: nothing read in an earlier one is carried into it.
+  void clear();
+  // Bytes skipped so far as belonging to no frame (noise and what was left of broken frames).
+  uint64_t strayBytes() const;
 
  private:
   // Room for what is carried and two reads; carried bytes never exceed kCarryLimit, so a read and its draining
@@ -106,6 +111,8 @@ class CanReceiver {
   int size_ = 0;
   // Bytes were lost after the last frame handed out: the next frame is not the one that followed it on the wire.
   bool lost_ = false;
+  int skipped_ = 0;          // bytes skipped since the last frame handed out, however many reads ago
+  uint64_t strayBytes_ = 0;  // every byte skipped
 };
 
 // One driver write of the message's frame: 0 when the status is 0 and 19 bytes were written, 0xFF otherwise.

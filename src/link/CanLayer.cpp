@@ -40,11 +40,13 @@ bool send(Link& link, uint32_t identifier, const uint8_t* data, int n) {
 }
 
 // One read; every frame handed on as the mode says. The result: a broadcast was among them (Broadcasts), any
-// frame was handed on (All, Any), or an accepted header for `asked` was among them (Answer). A header for `asked`
-// that ends the read has its data frame still to come: one more read hands that on too, so that whoever acts on
-// the answer finds its data decoded.
+// frame was handed on (All, Any), or an accepted header for `asked` was among them (Answer). An answer header
+// that ends the read has its data frame still on the way (the pack sends the two back to back; a slow adapter
+// hands them over in pieces): one more read hands that on too, so that the data meets its header before the
+// next request goes out, and whoever acts on the answer finds its data decoded.
 bool receive(Link& link, Receive mode, Pair asked = {}, bool followUp = true, int waitedBeforeMs = 0) {
-  if (mode == Receive::All || mode == Receive::Any) platform::sleepMs(waitedBeforeMs + 5);
+  // A follow-up read does not wait first: its read waits for the frame itself.
+  if ((mode == Receive::All || mode == Receive::Any) && followUp) platform::sleepMs(waitedBeforeMs + 5);
   CanRxEntries entries;
   CanRxLosses losses;
   int count = 0;
@@ -52,7 +54,6 @@ bool receive(Link& link, Receive mode, Pair asked = {}, bool followUp = true, in
 
   CanFrameSink* sink = link.canFrameSink();
   bool result = false;
-  bool askedHeaderLast = false;
   for (int i = 0; i < count; ++i) {
     const CanRxEntry& e = entries[static_cast<size_t>(i)];
     // Told even for a frame not handed on below: what was lost may have been the partner of the next one.
@@ -64,10 +65,7 @@ bool receive(Link& link, Receive mode, Pair asked = {}, bool followUp = true, in
     if (e.identifier == kCanAnswerHeader && data[7] == 0) {
       const Pair answered{be16(data), be16(data + 2)};
       link.canAnswers.note(answered.command, answered.index);
-      if (mode == Receive::Answer && answered.command == asked.command && answered.index == asked.index) {
-        result = true;
-        askedHeaderLast = i == count - 1;
-      }
+      if (mode == Receive::Answer && answered.command == asked.command && answered.index == asked.index) result = true;
     }
     switch (mode) {
       case Receive::Broadcasts: result = result || isCanBroadcast(e.identifier); break;
@@ -77,7 +75,9 @@ bool receive(Link& link, Receive mode, Pair asked = {}, bool followUp = true, in
     }
     if (sink != nullptr) sink->DispatchCanFrame(e.messageFlag, e.identifier, data, e.dataLength);
   }
-  if (askedHeaderLast && followUp) receive(link, Receive::Answer, {}, false);
+  const CanRxEntry& last = entries[static_cast<size_t>(count - 1)];
+  const bool headerLast = last.identifier == kCanAnswerHeader;
+  if (headerLast && followUp && receive(link, mode, asked, false)) result = true;
   return result;
 }
 

@@ -61,8 +61,10 @@ bool CanSendRequestData(Link& link, const uint8_t* bytes, int n);
 bool CanSendWords(Link& link, uint32_t identifier, uint32_t first, uint32_t second);
 
 // The receivers: one read, every frame handed on (those with identifier bit 29 only by CanReceiveDispatchAll),
-// the RX lamp toggled for each. A frame with the message flag is handed on with eight zero data bytes; of the
-// others as many data bytes as their length says, at most 8, the rest zero; the length is handed on as received.
+// the RX lamp toggled for each. When an answer header 0x442 ends the read, one more read follows for its data,
+// which the pack sends right behind it (it waits within the read time-out only when nothing has come yet). A frame with
+// the message flag is handed on with eight zero data bytes; of the others as many data bytes as their length says, at
+// most 8, the rest zero; the length is handed on as received.
 //
 // True when a broadcast 0x400 to 0x403 was among the frames. No wait.
 bool CanReceiveDispatch(Link& link);

@@ -44,6 +44,8 @@ bool Link::OpenAdapter() {
   const platform::FtStatus status = driver.OpenByLocation(*locId, &handle);
   AdapterStatus.store(status);
   if (status != platform::FT_OK) return false;
+  // Nothing an earlier session read and left over is this session's.
+  canReceiver.clear();
   AdapterHandle.store(handle);
   controls.setPanel(mainWindow.statusBar, 0, QStringLiteral("  SYS : < LINK >"));
   const int protocol = controls.itemIndex(ctl::RadioGroup_Protocol);

@@ -89,8 +89,9 @@ class CanFrameSink {
   virtual ~CanFrameSink() = default;
   virtual void DispatchCanFrame(uint8_t messageFlag, uint32_t identifier, const uint8_t data[8],
                                 uint8_t dataLength) = 0;
-  // Bytes that made no good frame (a frame whose check byte failed, a cut or garbled stretch) came off the wire
-  // at this point of the stream, between the frames handed on before and after.
+  // What may have been a frame (a frame start whose check byte failed, stray bytes enough for a frame) came off
+  // the wire at this point of the stream, between the frames handed on before and after. Fewer stray bytes are
+  // noise and tell nothing.
   virtual void CanFramesLost() {}
   // A request is about to go out: an answer header read before it whose data has not come is not to be paired
   // with whatever data comes next, which may be this request's answer after its own header was lost.

@@ -5,6 +5,7 @@
 #include "eeprom/EEPRecordFormControls.h"
 #include "sim/CanRecords.h"
 #include "support/TimeScale.h"
+#include "tests/link/LinkFaults.h"
 
 #include <utility>
 
@@ -83,6 +84,28 @@ TEST_F(CanRecordRead, DuringCanMonitoringTheThreeRecordsShowAndTheRunGoesOn) {
   EXPECT_EQ(read(), kBlock1 + kBlock2 + kBlock3);
   EXPECT_EQ(requestsFor(0x304), 2);
 }
+
+// Over every fault of the link, a read during monitoring shows the three records as on a clean link, each part
+// asked for at most as often as the read tries it.
+class CanRecordReadOverFaults : public CanRecordRead, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CanRecordReadOverFaults, TheThreeRecordsShow) {
+  const test::LinkFault& fault = test::kFaults[GetParam()];
+  rig.startMonitoring();
+  sim::Faults faults;
+  fault.set(faults);
+  rig.adapter->setFaults(faults);
+  EXPECT_EQ(read(), kBlock1 + kBlock2 + kBlock3);
+  rig.adapter->setFaults({});
+  for (uint16_t index : {0x101, 0x204, 0x304}) {
+    EXPECT_GE(requestsFor(index), 1);
+    EXPECT_LE(requestsFor(index), fault.slow ? 10 : 1) << index;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, CanRecordReadOverFaults,
+                         ::testing::Range(0, static_cast<int>(std::size(test::kFaults))),
+                         [](const ::testing::TestParamInfo<int>& info) { return test::kFaults[info.param].name; });
 
 TEST_F(CanRecordRead, ADoubleClickStartsOneRead) {
   rig.startMonitoring();

@@ -6,10 +6,17 @@
 #include "support/Bytes.h"
 #include "support/OnWorker.h"
 #include "support/TimeScale.h"
+#include "tests/link/LinkFaults.h"
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -82,6 +89,60 @@ TEST_F(ParameterWindow, DuringCanMonitoringTheAnsweredRowsFill) {
         test::hexText(test::hex("92 00 00 00 00 00 00 00").replace(1, 1, QByteArray(1, char(i < 25 ? i : 0xFF)))));
   }
 }
+
+// Over the link's noise and pieces, a read during monitoring asks each row once; every row shows its answer, and
+// no row ever shows a value the pack did not send for it.
+class ParameterWindowOverFaults : public ParameterWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
+  const test::LinkFault& fault = test::kFaults[GetParam()];
+  rig.startMonitoring();
+  sim::Faults faults;
+  fault.set(faults);
+  rig.adapter->setFaults(faults);
+  // Held by the callbacks as long as the store keeps them: the run's threads may still write after the test.
+  struct Shown {
+    std::mutex mutex;
+    std::map<uint8_t, std::set<QString>> texts;
+  };
+  const auto shown = std::make_shared<Shown>();
+  for (int index = 0; index < 256; ++index) {
+    const Control row = TForm_EEP_PARA::ParameterBox(static_cast<uint8_t>(index));
+    if (row.none()) continue;
+    rig.c.onTextChanged(row, [shown, index](Controls&, const QString& text) {
+      std::lock_guard lock(shown->mutex);
+      shown->texts[static_cast<uint8_t>(index)].insert(text);
+    });
+  }
+  getAll();
+  rig.finish("eep-para-read");
+  EXPECT_TRUE(test::waitFor([&] { return box(255) == "26"; }));
+  for (uint8_t index : {0, 2, 7}) EXPECT_EQ(box(index), QString::number(kParameters.at(index))) << int(index);
+  EXPECT_EQ(rig.c.text(para::Edit_WakeUpLineType), "2");
+  rig.adapter->setFaults({});
+  std::lock_guard lock(shown->mutex);
+  for (const auto& [index, texts] : shown->texts) {
+    const auto sent = kParameters.find(index);
+    for (const QString& t : texts) {
+      EXPECT_TRUE(t.isEmpty() || (sent != kParameters.end() && t == QString::number(sent->second)))
+          << int(index) << " showed " << t.toStdString();
+    }
+  }
+  EXPECT_EQ(rig.written(0x304).size(), 26u);
+}
+
+// The faults that let every frame through at the pack's pace: the window asks each row once and retries none.
+std::vector<int> wholeFrameFaults() {
+  std::vector<int> rows;
+  for (int i = 0; i < static_cast<int>(std::size(test::kFaults)); ++i) {
+    const std::string name = test::kFaults[i].name;
+    if (name == "Clean" || name == "Noise" || name == "QuickerTrickle") rows.push_back(i);
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, ParameterWindowOverFaults, ::testing::ValuesIn(wholeFrameFaults()),
+                         [](const ::testing::TestParamInfo<int>& info) { return test::kFaults[info.param].name; });
 
 TEST_F(ParameterWindow, APackThatNeverAnswersIndexOneLeavesTheWakeUpLineTypeAsItWas) {
   sim::CanPackState s = rig.pack->state();

@@ -2,7 +2,7 @@
 // protocol, "Scan" lists USB1 "Available" at the chip's location id, "Yes", RUN shows the pack's values, STOP
 // ends the run and gives the adapter back; on UR74, UR96, UR2 and CAN. Then replies that reach the host in pieces:
 // a UR96 record cut across two USB transfers, CAN frames cut in the middle, answers that start after the read
-// began.
+// began. And a CAN link with noise between its frames: monitoring and a Barcode32 read show what the pack sent.
 
 #include "ProgramOverChip.h"
 
@@ -106,6 +106,43 @@ TEST_F(FirstUse, RepliesInPiecesAreReadWhole) {
       EXPECT_GT(chip->seen().splitAnswers, 0);
     }
   }
+}
+
+// One to four stray bytes before every frame the adapter sends: the CAN run shows every value, answers included,
+// and a Barcode32 read during it reads the pack's barcode with one request a part.
+TEST_F(FirstUse, ACanLinkWithNoiseBetweenItsFramesShowsEveryValue) {
+  start(kCan.setup);
+  sim::Faults noise;
+  noise.noiseMax = 4;
+  serial->setFaults(noise);
+  configure(kCan.protocol);
+  clickRun();
+  const std::vector<Shown> values{{mctl::Edit401hPackVoltage, "42900"}, {mctl::Edit_ModelName, "QVX48-13S4P-A001"},
+                                  {mctl::EditVCell13, "3312"},          {mctl::EditDesignCapacity, "10400"},
+                                  {mctl::Edit_CycleCount, "57"},        {mctl::EditT1, "25"}};
+  EXPECT_TRUE(test::waitFor([&] {
+    for (const Shown& s : values) {
+      if (c().text(s.control) != QLatin1String(s.text)) return false;
+    }
+    return true;
+  }));
+  for (const Shown& s : values) EXPECT_EQ(c().text(s.control), s.text) << s.control.c_str();
+
+  ASSERT_TRUE(test::waitFor([&] { return c().enabled(mctl::SpdBtn_Barcode32_R); }));
+  c().setItemIndex(mctl::RadioGroupBarcodeSelect, 0);  // Barcode32
+  serial->clearWritten();
+  c().setText(mctl::Label_Barcode_R, "x");
+  tool->FormMain.onEvent(mctl::SpdBtn_Barcode32_R, UiEvent::Click);
+  ASSERT_TRUE(test::waitFor([&] { return c().enabled(mctl::SpdBtn_Barcode32_R); }));
+  EXPECT_EQ(c().text(mctl::Label_Barcode_R), "OK");
+  EXPECT_EQ(c().text(mctl::Edit_Barcode32_RW), "QV32BC24050700000000000000000001");
+  int requests = 0;
+  for (const QByteArray& f : serial->written()) {
+    if (f.size() == 19 && f.mid(7, 2) == QByteArray("\x04\x40", 2) && f.mid(9, 2) == QByteArray("\x20\x0A", 2))
+      ++requests;
+  }
+  EXPECT_EQ(requests, 4);
+  stop();
 }
 
 }  // namespace

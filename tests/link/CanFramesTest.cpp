@@ -293,6 +293,51 @@ TEST(CanFrames, NoFrameIsLostAcrossCutsAndNoise) {
   }
 }
 
+// A loss is what may have held a frame: a frame start whose check byte fails, or stray bytes enough for a frame,
+// however the reads cut them. Fewer stray bytes between two frames are noise: no loss, but counted.
+TEST(CanFrames, OnlyWhatMayHaveHeldAFrameIsALoss) {
+  QByteArray broken = frame(0x402, "01 02 03 04 05 06 07 08");
+  broken[17] = static_cast<char>(broken[17] ^ 0x01);
+  const struct Case {
+    const char* name;
+    QByteArray between;
+    bool lost;
+    int stray;
+  } cases[] = {
+      {"one stray byte", hex("00"), false, 1},
+      {"four stray bytes", hex("13 AA 04 01"), false, 4},
+      {"eighteen stray bytes", QByteArray(18, '\x11'), false, 18},
+      {"nineteen stray bytes", QByteArray(19, '\x11'), true, 19},
+      {"a frame whose check fails", broken, true, 19},
+      {"noise, then a frame whose check fails", hex("01 02") + broken, true, 21},
+      {"the first half of a frame", frame(0x402, "01 02 03 04 05 06 07 08").left(9), true, 9},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QByteArray stream = frame(0x400, "10 20 30 40 50 60 70 80") + k.between +
+                              frame(0x401, "11 21 31 41 51 61 71 81");
+    for (int cut : {0, 19 + static_cast<int>(k.between.size()) / 2, 20}) {
+      SCOPED_TRACE(cut);
+      Rig rig;
+      if (cut > 0) rig.driver->reads.push_back({platform::FT_OK, stream.left(cut)});
+      rig.driver->reads.push_back({platform::FT_OK, stream.mid(cut)});
+      rig.driver->reads.push_back({});
+      std::vector<std::pair<uint32_t, bool>> got;
+      while (!rig.driver->reads.empty()) {
+        CanRxEntries entries;
+        link::CanRxLosses losses;
+        int count = 0;
+        if (link::CanReadFrames(rig.link, entries, &count, &losses) != 0) continue;
+        for (int i = 0; i < count; ++i)
+          got.emplace_back(entries[static_cast<size_t>(i)].identifier, losses[static_cast<size_t>(i)]);
+      }
+      const std::vector<std::pair<uint32_t, bool>> expected{{0x400, false}, {0x401, k.lost}};
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(rig.link.canReceiver.strayBytes(), static_cast<uint64_t>(k.stray));
+    }
+  }
+}
+
 TEST(CanFrames, AFailedDrainTakesNoFrameFromTheStream) {
   Rig rig;
   rig.driver->reads = {

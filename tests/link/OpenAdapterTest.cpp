@@ -2,6 +2,7 @@
 // protocol's time-outs, and what may not disturb a live handle.
 
 #include "link/AdapterFrames.h"
+#include "link/CanFrames.h"
 #include "link/ConfigFormControls.h"
 #include "mainwindow/MainFormControls.h"
 #include "support/TimeScale.h"
@@ -52,6 +53,33 @@ TEST_F(OpenAdapter, OpensWithTheProtocolsTimeouts) {
     EXPECT_EQ(r.controls.panel(mainwindow::ctl::StatusBarView, 0), "  SYS : < LINK >");
     EXPECT_EQ(r.spy().timeouts(), c.timeouts);
   }
+}
+
+// A CAN read that ended inside a frame leaves its start carried; a session closed then and a new one opened
+// reads its own frames alone: the old part is never joined to the new bytes, nor an old frame handed out.
+TEST_F(OpenAdapter, ANewSessionCarriesNothingAnEarlierOneRead) {
+  rig.controls.setItemIndex(link::ctl::RadioGroup_Protocol, 1);
+  ASSERT_TRUE(rig.link.OpenAdapter());
+  uint8_t old[19] = {0x55, 0xAA, 0x04, 0x01, 0x80, 0x00, 0x00, 0x04, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+  old[17] = sim::checksum(old + 2, 15);
+  old[18] = 0x0D;
+  const QByteArray oldFrame(reinterpret_cast<const char*>(old), 19);
+  usb2->inject(oldFrame + oldFrame.left(10));
+  CanRxEntries entries;
+  int count = 0;
+  ASSERT_EQ(CanReadFrames(rig.link, entries, &count), 0);
+  ASSERT_GT(rig.link.canReceiver.carried(), 0);
+  ASSERT_TRUE(rig.link.CloseAdapter());
+
+  ASSERT_TRUE(rig.link.OpenAdapter());
+  EXPECT_EQ(rig.link.canReceiver.carried(), 0);
+  usb2->inject(oldFrame.mid(10) + oldFrame);
+  std::vector<uint32_t> got;
+  for (int i = 0; i < 3; ++i) {
+    if (CanReadFrames(rig.link, entries, &count) != 0) continue;
+    for (int k = 0; k < count; ++k) got.push_back(entries[static_cast<size_t>(k)].identifier);
+  }
+  EXPECT_EQ(got, std::vector<uint32_t>{0x401});
 }
 
 TEST_F(OpenAdapter, PositionsWithoutAnAcceptedAdapterOpenNothing) {

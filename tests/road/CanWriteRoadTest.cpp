@@ -60,16 +60,26 @@ TEST(CanWriteRoad, CommandsBesideMonitoring) {
   EXPECT_EQ(s.barcode32, QByteArray("BC32-0123456789") + QByteArray(17, '\0'));
   EXPECT_EQ(s.barcode16, "BC16-0123456789X");
 
-  // A refused part is not written, whichever thread read its header; a late answer still counts.
+  // A refused part is not written, whichever thread read its header; a late answer still counts: the erase's
+  // first answer comes only after the program's next frame (a keep-alive or the command's next try).
   busy.refused = {{0x4009, 3, -1, 0x01}};
-  busy.late = {{0x4103, 0, 150}};
   pack->setFaults(busy);
+  sim::Faults late;
+  late.schedule = [held = false](int64_t, const QByteArray& f) mutable {
+    const auto u8 = [&](int i) { return static_cast<uint8_t>(f[i]); };
+    const bool eraseAnswer = f.size() == 19 && u8(7) == 0x04 && u8(8) == 0x42 && u8(9) == 0x41 && u8(10) == 0x03;
+    if (!eraseAnswer || held) return sim::Fate::Deliver;
+    held = true;
+    return sim::Fate::Late;
+  };
+  adapter->setFaults(late);
   EXPECT_FALSE(test::onWorker([&] { return link::CanWriteBarcode32Text(link, "REFUSED-PART-THREE-0123456789"); }));
   EXPECT_TRUE(test::onWorker([&] { return link::CanEraseExternalEeprom(link); }));
   s = pack->state();
   EXPECT_EQ(s.barcode32.left(16), "REFUSED-PART-THR");
   EXPECT_EQ(s.barcode32.mid(16, 8), QByteArray(8, '\0')) << "part 3 stays as it was";
   EXPECT_GE(s.externalEepromErases, 2) << "each try of a late answer is applied";
+  adapter->setFaults({});
 
   // Monitoring went on beside the commands.
   c.setText(mainwindow::ctl::Edit401hPackVoltage, QString());

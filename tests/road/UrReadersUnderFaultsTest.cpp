@@ -1,5 +1,6 @@
 // The UR2 readers over a simulated pack whose answers are lost, late (after the next request), doubled or split:
 // a box shows only what the pack sent for it, whole, and a record part counts only for the request that asked it.
+// Over a link with noise between frames or bytes handed over in small pieces, they read as on a clean one.
 
 #include "commands/UrBarcodeCommands.h"
 #include "eeprom/EepBlocks.h"
@@ -190,6 +191,60 @@ TEST_F(UrReaders, ARecordPartCountsOnlyForItsOwnReadAndWhole) {
         EXPECT_EQ(b.raw[8 * p + i], came ? record[8 * p + i] : 0) << "part " << p + 1 << " byte " << i;
       }
     }
+  }
+}
+
+// The link's byte faults: stray bytes between the replies, the adapter's bytes in pieces of five 2 ms apart, and
+// both. Each read shows what the pack sent, with the requests it takes on a clean link.
+TEST_F(UrReaders, OnANoisyOrSlowLinkEveryReadShowsWhatThePackSentWithNoMoreRequests) {
+  sim::Ur2PackState s = pack_->state();
+  s.eeprom.present = true;
+  sim::SimEepRecord r;
+  r.flag = 0x81;
+  r.soc = 64;
+  r.cycles = 1234;
+  s.eeprom.lists[0] = {r};
+  pack_->setState(s);
+  const std::array<uint8_t, 32> record = r.bytes();
+  eeprom::EepromRecords records(state_);
+  dispatcher_.addListener(&records);
+
+  const struct Case {
+    const char* name;
+    std::function<void(sim::Faults&)> set;
+  } cases[] = {
+      {"clean", [](sim::Faults&) {}},
+      {"noise", [](sim::Faults& f) { f.noiseMax = 4; }},
+      {"trickle", [](sim::Faults& f) { f.tricklePiece = 5, f.trickleGapMs = 2; }},
+      {"noise and trickle", [](sim::Faults& f) { f.noiseMax = 4, f.tricklePiece = 5, f.trickleGapMs = 2; }},
+  };
+  size_t barcodeRequests = 0;
+  size_t recordRequests = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    sim::Faults f;
+    k.set(f);
+    adapter_->setFaults(f);
+
+    c().setText(ctl::EditBarCode32, QString());
+    barcodeBox_.seen.clear();
+    adapter_->clearWritten();
+    commands::BarcodeKindFlags flags;
+    commands::ReadBarcodeKind(link_, flags, commands::BarcodeKind::Barcode32);
+    EXPECT_EQ(c().text(ctl::EditBarCode32), QString::fromLatin1(s.barcode32));
+    for (const QString& t : barcodeBox_.seen) EXPECT_TRUE(t.isEmpty() || t == QString::fromLatin1(s.barcode32));
+    if (barcodeRequests == 0) barcodeRequests = adapter_->written().size();
+    EXPECT_EQ(adapter_->written().size(), barcodeRequests);
+
+    adapter_->clearWritten();
+    uint8_t answered = 0;
+    ASSERT_TRUE(eeprom::ReadListRecord(link_, records, eeprom::EepList::Protect, 1, &answered));
+    EXPECT_EQ(int(answered), 0x0F);
+    const mainwindow::EepBlockBuffer b = records.buffer(eeprom::EepList::Protect).snapshot();
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(b.raw[i], record[i]) << "byte " << i;
+    if (recordRequests == 0) recordRequests = adapter_->written().size();
+    EXPECT_EQ(adapter_->written().size(), recordRequests);
+    adapter_->setFaults({});
   }
 }
 
