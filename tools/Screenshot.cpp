@@ -9,9 +9,11 @@
 // does, by that button of the main window (BitBtnSafeInfoRead for the EEPROM window); --click BUTTON clicks a
 // button of the window pictured and waits for what it started to end (BitBtnEEPBlockChoiceRead: the read);
 // --raise-main then raises the main window over it, as a click on it would, and pictures the whole screen, so
-// that the picture shows which window the window manager keeps in front.
+// that the picture shows which window the window manager keeps in front. --profile NAME starts the program as that
+// profile link (VELMO_LIT, ...), as the desktop menu's actions do, instead of VELMO_ENG.
 //   quvexa_screenshot <folder of the executables> <out.png> [UR|CAN] [--run] [--log] [--window NAME]
 //                     [--page NAME] [--type NAME=TEXT]... [--open BUTTON] [--click BUTTON] [--raise-main]
+//                     [--profile NAME]
 // QUVEXA_ADAPTER chooses the adapter (./dev screenshot sets "sim").
 
 #include "OperatorSteps.h"
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
   bool log = false;
   bool raiseMain = false;
   QString windowName, pageName, openButton, clickButton;
+  QByteArray profile = "VELMO_ENG";
   std::vector<std::pair<QString, QString>> typed;
   for (int i = 3; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -116,6 +119,8 @@ int main(int argc, char** argv) {
     else if (arg == QLatin1String("--open") && valued) openButton = QString::fromLocal8Bit(argv[++i]);
     else if (arg == QLatin1String("--click") && valued) clickButton = QString::fromLocal8Bit(argv[++i]);
     else if (arg == QLatin1String("--raise-main")) raiseMain = true;
+    else if (arg == QLatin1String("--profile") && valued && std::strchr(argv[i + 1], '/') == nullptr)
+      profile = argv[++i];
     else if (arg == QLatin1String("--type") && valued && std::strchr(argv[i + 1], '=') != nullptr) {
       const QString pair = QString::fromLocal8Bit(argv[++i]);
       const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -127,10 +132,10 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: quvexa_screenshot <folder of the executables> <out.png> [UR|CAN] [--run] [--log] "
                          "[--window NAME] [--page NAME] [--type NAME=TEXT]... [--open BUTTON] [--click BUTTON] "
-                         "[--raise-main]\n");
+                         "[--raise-main] [--profile NAME]\n");
     return 2;
   }
-  qv::platform::initExeInfo((QByteArray(argv[1]) + "/VELMO_ENG").constData());
+  qv::platform::initExeInfo((QByteArray(argv[1]) + "/" + profile).constData());
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quvexa BMS Monitor"));
   qv::gui::setUpLook(application);
