@@ -10,7 +10,10 @@ build="${1:?usage: install-test.sh <build folder> <source folder>}"
 source="${2:?usage: install-test.sh <build folder> <source folder>}"
 work="$(mktemp -d)"
 program=""
+# A program started in the background is a subshell until it execs, and bash runs the EXIT trap in a subshell that
+# a kill ends before then: only the test's own shell cleans up, or the folder would go from under the test.
 cleanup() {
+  [ "$BASHPID" = "$$" ] || return 0
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
