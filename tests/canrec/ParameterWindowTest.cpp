@@ -90,9 +90,17 @@ TEST_F(ParameterWindow, DuringCanMonitoringTheAnsweredRowsFill) {
   }
 }
 
-// Over the link's noise and pieces, a read during monitoring asks each row once; every row shows its answer, and
-// no row ever shows a value the pack did not send for it.
+// Over every link fault, a read during monitoring asks each row once and ends; no row ever shows a value the pack
+// did not send for it. Over the byte faults every frame arrives, so every answered row shows its answer; a frame
+// schedule may take a row's answer, and the row, asked once, rightly stays empty.
 class ParameterWindowOverFaults : public ParameterWindow, public ::testing::WithParamInterface<int> {};
+
+// The schedules that take frames: a damaged frame is dropped, a lost one never comes, and a split frame whose
+// halves have the bus's broadcasts between them is no frame. Late and doubled frames all still arrive.
+bool losesFrames(const test::LinkFault& fault) {
+  const std::string name = fault.name;
+  return name == "EveryNinthBad" || name == "Lost" || name == "Split";
+}
 
 TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
   const test::LinkFault& fault = test::kFaults[GetParam()];
@@ -114,12 +122,28 @@ TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
       shown->texts[static_cast<uint8_t>(index)].insert(text);
     });
   }
-  getAll();
+  // A read whose first two answers come at once may end before the button can be seen off.
+  getAll(false);
   rig.finish("eep-para-read");
-  EXPECT_TRUE(test::waitFor([&] { return box(255) == "26"; }));
-  for (uint8_t index : {0, 2, 7}) EXPECT_EQ(box(index), QString::number(kParameters.at(index))) << int(index);
-  EXPECT_EQ(rig.c.text(para::Edit_WakeUpLineType), "2");
+  EXPECT_EQ(rig.written(0x304).size(), 26u);
+  // Answers still on the way come in through monitoring. A cycle count the pack gives only to requests after
+  // the read comes behind every answer of the read: once it shows, every answer the link let through is in.
+  sim::CanPackState s = rig.pack->state();
+  s.cycleCount = 58;
+  rig.pack->setState(s);
+  ASSERT_TRUE(test::waitFor([&] { return rig.c.text(mainwindow::ctl::Edit_CycleCount) == "58"; }));
   rig.adapter->setFaults({});
+
+  const bool everyFrame = !losesFrames(fault);
+  for (uint8_t index : {0, 2, 7, 255}) {
+    const QString sent = QString::number(kParameters.at(index));
+    if (everyFrame) EXPECT_EQ(box(index), sent) << int(index);
+    else EXPECT_TRUE(box(index).isEmpty() || box(index) == sent) << int(index) << " shows " << box(index).toStdString();
+  }
+  const QString wakeUp = rig.c.text(para::Edit_WakeUpLineType);
+  if (everyFrame) EXPECT_EQ(wakeUp, "2");
+  else EXPECT_TRUE(wakeUp.isEmpty() || wakeUp == "2") << wakeUp.toStdString();
+  EXPECT_EQ(box(25), "");
   std::lock_guard lock(shown->mutex);
   for (const auto& [index, texts] : shown->texts) {
     const auto sent = kParameters.find(index);
@@ -128,20 +152,9 @@ TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
           << int(index) << " showed " << t.toStdString();
     }
   }
-  EXPECT_EQ(rig.written(0x304).size(), 26u);
 }
 
-// The faults that let every frame through at the pack's pace: the window asks each row once and retries none.
-std::vector<int> wholeFrameFaults() {
-  std::vector<int> rows;
-  for (int i = 0; i < static_cast<int>(std::size(test::kFaults)); ++i) {
-    const std::string name = test::kFaults[i].name;
-    if (name == "Clean" || name == "Noise" || name == "QuickerTrickle") rows.push_back(i);
-  }
-  return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(LinkFaults, ParameterWindowOverFaults, ::testing::ValuesIn(wholeFrameFaults()),
+INSTANTIATE_TEST_SUITE_P(LinkFaults, ParameterWindowOverFaults, ::testing::Range(0, int(std::size(test::kFaults))),
                          [](const ::testing::TestParamInfo<int>& info) { return test::kFaults[info.param].name; });
 
 TEST_F(ParameterWindow, APackThatNeverAnswersIndexOneLeavesTheWakeUpLineTypeAsItWas) {
@@ -159,7 +172,8 @@ TEST_F(ParameterWindow, APackThatNeverAnswersIndexOneLeavesTheWakeUpLineTypeAsIt
 
 TEST_F(ParameterWindow, WithoutMonitoringNothingReadsTheAnswersButTheTimer) {
   // Nothing reads the adapter between the requests: indexes 0 and 1 wait their full time, no row fills.
-  getAll();
+  // A read whose first two answers come at once may end before the button can be seen off.
+  getAll(false);
   rig.finish("eep-para-read");
   EXPECT_EQ(rig.written(0x304).size(), 26u);
   for (const auto& entry : kParameters) EXPECT_EQ(box(entry.first), "") << int(entry.first);
