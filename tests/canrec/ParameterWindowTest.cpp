@@ -95,13 +95,6 @@ TEST_F(ParameterWindow, DuringCanMonitoringTheAnsweredRowsFill) {
 // schedule may take a row's answer, and the row, asked once, rightly stays empty.
 class ParameterWindowOverFaults : public ParameterWindow, public ::testing::WithParamInterface<int> {};
 
-// The schedules that take frames: a damaged frame is dropped, a lost one never comes, and a split frame whose
-// halves have the bus's broadcasts between them is no frame. Late and doubled frames all still arrive.
-bool losesFrames(const test::LinkFault& fault) {
-  const std::string name = fault.name;
-  return name == "EveryNinthBad" || name == "Lost" || name == "Split";
-}
-
 TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
   const test::LinkFault& fault = test::kFaults[GetParam()];
   rig.startMonitoring();
@@ -134,7 +127,7 @@ TEST_P(ParameterWindowOverFaults, EachRowShowsItsOwnAnswer) {
   ASSERT_TRUE(test::waitFor([&] { return rig.c.text(mainwindow::ctl::Edit_CycleCount) == "58"; }));
   rig.adapter->setFaults({});
 
-  const bool everyFrame = !losesFrames(fault);
+  const bool everyFrame = !fault.losesFrames;
   for (uint8_t index : {0, 2, 7, 255}) {
     const QString sent = QString::number(kParameters.at(index));
     if (everyFrame) EXPECT_EQ(box(index), sent) << int(index);

@@ -21,6 +21,10 @@ struct LinkFault {
   const char* name;
   std::function<void(sim::Faults&)> set;
   bool slow;  // frames may not come, or come behind others: a read may need more requests than on a clean link
+  // Frames never come whole (a damaged frame is dropped, a lost one never comes, a split frame whose halves have
+  // the bus's broadcasts between them is no frame): a read with a fixed number of tries may have every try of a
+  // part hit, and then rightly ends without that part.
+  bool losesFrames = false;
 };
 
 // One frame in n on average, picked by a fixed sequence of numbers, so that the frames hit do not keep step
@@ -51,11 +55,11 @@ inline const LinkFault kFaults[] = {
     // Pieces of five bytes 1 ms apart: frames still cut anywhere, an answer's data often a read behind.
     {"QuickerTrickle", [](sim::Faults& f) { f.tricklePiece = 5, f.trickleGapMs = 1; }, true},
     {"NoiseAndTrickle", [](sim::Faults& f) { f.noiseMax = 4, f.tricklePiece = 5, f.trickleGapMs = 2; }, true},
-    {"EveryNinthBad", [](sim::Faults& f) { f.canCorruptEvery = 9; }, true},
-    {"Lost", [](sim::Faults& f) { f.schedule = every(8, sim::Fate::Lose); }, true},
+    {"EveryNinthBad", [](sim::Faults& f) { f.canCorruptEvery = 9; }, true, true},
+    {"Lost", [](sim::Faults& f) { f.schedule = every(8, sim::Fate::Lose); }, true, true},
     {"Late", [](sim::Faults& f) { f.schedule = every(8, sim::Fate::Late); }, true},
     {"Doubled", [](sim::Faults& f) { f.schedule = every(5, sim::Fate::Double); }, true},
-    {"Split", [](sim::Faults& f) { f.schedule = every(5, sim::Fate::Split); }, true},
+    {"Split", [](sim::Faults& f) { f.schedule = every(5, sim::Fate::Split); }, true, true},
 };
 
 }  // namespace qv::test
