@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -86,7 +87,8 @@ void Controls::set(Control name, T ControlState::*member, const T& value) {
   const StoreLock lock(mutex_);
   Entry* e = entry(name);
   if (e == nullptr || e->state.*member == value) return;
-  e->state.*member = value;
+  // The value it replaces is released here, not inside the toolkit's assignment: see setText.
+  [[maybe_unused]] const T previous = std::exchange(e->state.*member, value);
   touch(name.key(), *e);
 }
 
@@ -102,7 +104,10 @@ void Controls::setText(Control name, const QString& text) {
   const StoreLock lock(mutex_);
   Entry* e = entry(name);
   if (e == nullptr || e->state.text == text || !editTakes(e->state, text)) return;
-  e->state.text = text;
+  // A reader on another thread may still hold the old text; its last release, and so its free, happens here in
+  // this file's code rather than inside the toolkit's out-of-line assignment, so that the thread checker sees the
+  // reference count's ordering the way the program has it.
+  [[maybe_unused]] const QString previous = std::exchange(e->state.text, text);
   touch(name.key(), *e);
   const auto rules = e->textRules;
   for (const auto& rule : rules) rule(*this, text);
