@@ -8,10 +8,9 @@
 //   bench_chip_cycles [seconds of monitoring per loop and adapter]     (default 20)
 
 #include "BenchTable.h"
+#include "HeadlessRun.h"
 #include "QueryStamps.h"
 #include "app/ServiceTool.h"
-#include "link/ConfigFormControls.h"
-#include "mainwindow/MainFormControls.h"
 #include "platform/Backends.h"
 #include "platform/Time.h"
 #include "sim/SimSetups.h"
@@ -23,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -82,17 +80,6 @@ struct Result {
 
 double processCpuMs() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// The message loop runs until the condition holds (looked at every millisecond) or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int64_t ms) {
-  const int64_t end = platform::monotonicMs() + ms;
-  while (!done()) {
-    if (platform::monotonicMs() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 Result measure(const Loop& loop, bool overChip, int seconds) {
   Stamps stamps;
   std::unique_ptr<sim::SimDriver> simDriver = sim::makeSimDriver(loop.setup);
@@ -113,23 +100,14 @@ Result measure(const Loop& loop, bool overChip, int seconds) {
   Result r;
   {
     app::ServiceTool tool(std::move(driver));
-    Controls& c = tool.services.controls;
-    c.setItemIndex(link::ctl::RadioGroup_Protocol, loop.protocol);
-    tool.FormConfig.onEvent(link::ctl::RadioGroup_Protocol, UiEvent::Click);
-    tool.FormConfig.onEvent(link::ctl::SpdBtnSCAN, UiEvent::Click);
-    pumpUntil([&] { return tool.services.workers.running() == 0; }, 20000);
-    c.setItemIndex(link::ctl::CobBoxInterfaceName, 0);
-    tool.FormConfig.onEvent(link::ctl::CobBoxInterfaceName, UiEvent::Change);
-    tool.FormConfig.onEvent(link::ctl::SpdBtnYES, UiEvent::Click);
-
-    tool.FormMain.onEvent(mainwindow::ctl::SpdBtnRUN, UiEvent::Click);
-    r.found = pumpUntil([&] { return c.panel(mainwindow::ctl::StatusBarView, 1) == QLatin1String(loop.mode); }, 20000);
+    bench::firstUse(tool, loop.protocol);
+    r.found = bench::run(tool, loop.mode);
     if (r.found) {
-      pumpUntil([] { return false; }, 1000);  // past detection and the first cycles
+      bench::pumpFor([] { return false; }, 1000);  // past detection and the first cycles
       const size_t from = stamps.all().size();
       const double cpu0 = processCpuMs();
       const int64_t wall0 = platform::monotonicMs();
-      pumpUntil([] { return false; }, 1000LL * seconds);
+      bench::pumpFor([] { return false; }, 1000LL * seconds);
       r.cpuPercent = 100.0 * (processCpuMs() - cpu0) / static_cast<double>(platform::monotonicMs() - wall0);
       const std::vector<int64_t> at = stamps.all();
       if (at.size() > from + 1) {
@@ -137,8 +115,7 @@ Result measure(const Loop& loop, bool overChip, int seconds) {
         r.cycleMs = static_cast<double>(at.back() - at[from]) / static_cast<double>(r.cycles);
       }
     }
-    tool.FormMain.onEvent(mainwindow::ctl::SpdBtnRUN, UiEvent::Click);
-    pumpUntil([&] { return tool.services.workers.running() == 0; }, 20000);
+    bench::stop(tool);
   }
   return r;
 }

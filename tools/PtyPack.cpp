@@ -5,7 +5,8 @@
 //   - CAN frames the pack put on the bus during the run, and the ones lost because the adapter's buffer was full (the
 //   terminal
 //     took nothing for that long);
-//   - the backlog: bytes in the adapter's buffer and bytes in the terminal not yet read by the program.
+//   - the backlog: bytes in the adapter's buffer and bytes in the terminal not yet read by the program;
+//   - the longest stretch in which the terminal held bytes and the program read none of them.
 // Once the first request has come, a stretch of --stall seconds without one writes every thread's stack of the
 // program (gdb -batch -p, the pid from --pid-file) to --stacks and ends with status 3.
 //
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
   auto blockedAt = start;
   double longestBlockMs = 0;
   int blockReports = 0;
+  bool undrained = false;
+  auto undrainedSince = start;
+  int lastUnread = 0, maxUnreadInStretch = 0, undrainedReports = 0;
+  double longestUndrainedMs = 0;
   const auto backlogNow = [&] {
     int unread = 0;
     ioctl(slave, FIONREAD, &unread);
@@ -170,11 +175,12 @@ int main(int argc, char** argv) {
     if (f == nullptr) return;
     std::fprintf(f,
                  "state=%s seconds=%.1f requests=%lld longest_gap_s=%.2f can_frames_sent=%lld lost_frames=%lld "
-                 "lost_bytes=%lld bytes_to_host=%lld backlog_bytes=%zu max_backlog_bytes=%zu longest_block_ms=%.0f\n",
+                 "lost_bytes=%lld bytes_to_host=%lld backlog_bytes=%zu max_backlog_bytes=%zu longest_block_ms=%.0f "
+                 "longest_undrained_ms=%.0f\n",
                  state, secondsSince(start), static_cast<long long>(requests), longestGap,
                  static_cast<long long>(can ? can->framesSent() - sentBefore : 0), static_cast<long long>(lostFrames),
                  static_cast<long long>(lostBytes), static_cast<long long>(writtenBytes), backlogNow(), maxBacklog,
-                 longestBlockMs);
+                 longestBlockMs, longestUndrainedMs);
     std::fclose(f);
     std::rename(tmp.c_str(), statsPath.c_str());
   };
@@ -272,6 +278,31 @@ int main(int argc, char** argv) {
       buffer.resize(buffer.size() - drop);
     }
     maxBacklog = std::max(maxBacklog, backlogNow());
+    {
+      // The program drains the terminal when its unread count falls; a stretch with bytes unread and no fall is
+      // one the program did not read.
+      int unread = 0;
+      ioctl(slave, FIONREAD, &unread);
+      const auto now = Clock::now();
+      if (unread == 0 || unread < lastUnread) {
+        if (undrained) {
+          const double ms = std::chrono::duration<double, std::milli>(now - undrainedSince).count();
+          longestUndrainedMs = std::max(longestUndrainedMs, ms);
+          if (ms >= 20 && undrainedReports++ < 40) {
+            std::fprintf(
+                stderr, "ptypack %s: the program read nothing for %.0f ms from %.3f s (%d bytes unread at most)\n",
+                setup.c_str(), ms, std::chrono::duration<double>(undrainedSince - start).count(), maxUnreadInStretch);
+          }
+        }
+        undrained = false;
+        maxUnreadInStretch = 0;
+      } else if (!undrained) {
+        undrained = true;
+        undrainedSince = now;
+      }
+      maxUnreadInStretch = std::max(maxUnreadInStretch, unread);
+      lastUnread = unread;
+    }
 
     if (secondsSince(lastStats) >= 1.0) {
       writeStats("running");

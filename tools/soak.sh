@@ -150,6 +150,7 @@ summary() {
   requests="$(field "$dir/pack.stats" requests)"; gap="$(field "$dir/pack.stats" longest_gap_s)"
   sent="$(field "$dir/pack.stats" can_frames_sent)"; lost="$(field "$dir/pack.stats" lost_frames)"
   backlog="$(field "$dir/pack.stats" max_backlog_bytes)"
+  local undrained; undrained="$(field "$dir/pack.stats" longest_undrained_ms)"
   taken="$(field "$dir/program.stats" can_frames_taken)"; quietTaken="$(field "$dir/program.stats" can_frames_taken_at_quiet)"
   notices="$(field "$dir/program.stats" can_loss_notices)"; maxrx="$(field "$dir/program.stats" max_rx_queue_bytes)"
   local meanrx; meanrx="$(field "$dir/program.stats" mean_rx_queue_bytes)"
@@ -162,7 +163,7 @@ summary() {
   [ "$ok" = 0 ] && [ "$pst" != 3 ] && verdict="FAILED (see $dir/program.log, $dir/pack.log)"
   local canpart=""
   if [[ "$name" == can* ]]; then
-    canpart=" CAN frames sent ${sent:-?} lost in the adapter ${lost:-?} taken ${taken:-?} (not taken $(( ${sent:-0} - ${lost:-0} - ${taken:-0} ))) loss notices ${notices:-?}; backlog max: port ${backlog:-?} B, program queue ${maxrx:-?} B (mean ${meanrx:-?} B over $(field "$dir/program.stats" rx_samples) samples)"
+    canpart=" CAN frames sent ${sent:-?} lost in the adapter ${lost:-?} taken ${taken:-?} (not taken $(( ${sent:-0} - ${lost:-0} - ${taken:-0} ))) loss notices ${notices:-?}; backlog max: port ${backlog:-?} B (longest unread ${undrained:-?} ms), program queue ${maxrx:-?} B (mean ${meanrx:-?} B over $(field "$dir/program.stats" rx_samples) samples)"
   fi
   printf '%-8s %s: requests %s, longest gap %s s;%s; CPU program %s %% (process %s %%) over %s s\n' \
     "$name" "$verdict" "${requests:-?}" "${gap:-?}" "$canpart" "${prog:-?}" "${proc:-?}" "${window:-?}"

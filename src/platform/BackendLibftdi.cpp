@@ -13,6 +13,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/time.h>
 
 #include <ftdi.h>
 #include <libusb.h>
@@ -148,34 +151,44 @@ int bulkTransfer(libusb_context* usb, libusb_device_handle* device, unsigned cha
   return r;
 }
 
-// An open adapter. A reader thread drains the chip with one USB transfer at a time (each returns within the latency
-// timer, data or not), so every received byte is in the queue as soon as the chip sends it, and a purge of the chip
-// and the queue is a purge of the adapter.
+// An open adapter. Its reader keeps IN transfers queued at the chip, so every byte the chip receives is in the queue
+// as soon as the chip sends it, and a purge of the chip and the queue is a purge of the adapter.
+//
+// While bytes keep coming, up to kInFlight transfers stay queued: the chip always has one to send into, and the
+// kernel takes the chip's packets into them whether or not this process runs meanwhile. A thread of a loaded or
+// virtualised PC may be held off the CPU for tens of milliseconds at a time, and the chip's own buffer (1 KiB) holds
+// 27 ms of a busy CAN bus; with one transfer at a time, such a hold lost what the bus sent meanwhile. Each transfer
+// ends within the latency timer once the chip has anything, so the queue covers about as many of those periods as
+// it holds transfers. It doubles with each transfer that brings bytes and halves with each that comes back empty,
+// down to kBusyDepth while an exchange is under way (a write or a read in the last kBusyMs): a purge ends what is
+// queued, and between the short answers of a request and reply protocol little is. Transfers on one endpoint end in
+// the order they were queued and libusb hands them back one at a time, on whichever thread handles its events, so
+// their bytes reach the queue in order; each goes out again at once. While nobody talks to the adapter one transfer
+// is queued at a time and the reader rests kIdlePollMs between empty answers, so an open adapter that nobody talks
+// to costs little; the next write wakes it at once.
 //
 // The reader and the writer transfer through libusb itself, which may be called from several threads at once; the
 // libftdi context is used by the open, the purges and the close alone, and a purge runs beside neither a read
-// transfer nor a write. A read transfer that runs out of time is asked again; one that fails otherwise (the device
+// transfer nor a write. A read transfer that runs out of time is queued again; one that fails otherwise (the device
 // is gone, mostly) fails the queue, so the next call fails at once instead of waiting, and standard error says why,
 // once.
-//
-// While an exchange is under way (a write or a read in the last kBusyMs) the reader asks the chip again as soon
-// as an answer comes back; otherwise it rests kIdlePollMs between empty answers, so an open adapter that nobody
-// talks to costs little. The chip keeps what arrives meanwhile (1 KB), and the next write or read wakes the
-// reader at once.
 class FtdiPort : public Port {
  public:
   FtdiPort(Context ctx, std::string key, RxQueue& rx)
-      : ctx_(std::move(ctx)), key_(std::move(key)), rx_(rx), reader_([this] { readLoop(); }) {}
+      : ctx_(std::move(ctx)), key_(std::move(key)), rx_(rx), ins_(makeIns(this)), reader_([this] { readLoop(); }) {}
 
   ~FtdiPort() override {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    wake_.notify_all();
+    ended_.notify_all();
+    libusb_interrupt_event_handler(ctx_->usb_ctx);
     reader_.join();
-    // Releases the interface, which gives the device back to the kernel's serial driver.
+    // Releases the interface, which gives the device back to the kernel's serial driver. Any transfer still in
+    // flight (one libusb never handed back) is dropped by the close, before its memory goes.
     ftdi_usb_close(ctx_.get());
+    for (const auto& in : ins_) libusb_free_transfer(in->transfer);
   }
 
   // A transfer that runs out of time is a short write, as the adapter's driver reports it.
@@ -194,24 +207,30 @@ class FtdiPort : public Port {
     return FT_IO_ERROR;
   }
 
-  // Waits for the reader's transfer in flight, so that no byte read before the purge reaches the queue after it.
-  // A purge the chip refused leaves it holding what came before: the exchange that asked for it fails at its write
-  // rather than read that.
+  // Ends the read transfers queued (their bytes, read before the purge, still reach the queue, which the driver
+  // clears after), so that no byte read before the purge reaches the queue after it, then purges the chip. A purge
+  // the chip refused leaves it holding what came before: the exchange that asked for it fails at its write rather
+  // than read that.
   FtStatus purgeRx() override {
     {
       std::lock_guard lock(mutex_);
-      ++purgesWaiting_;
+      purging_ = true;
     }
-    std::lock_guard transfer(transfer_);
+    waitForReadsEnded();
+    FtStatus status = FT_OK;
+    {
+      std::lock_guard writing(write_);
+      if (ftdi_tciflush(ctx_.get()) != 0) {
+        purgeFailed_.store(true);
+        status = FT_IO_ERROR;
+      }
+    }
     {
       std::lock_guard lock(mutex_);
-      --purgesWaiting_;
+      purging_ = false;
     }
-    wake_.notify_all();
-    std::lock_guard writing(write_);
-    if (ftdi_tciflush(ctx_.get()) == 0) return FT_OK;
-    purgeFailed_.store(true);
-    return FT_IO_ERROR;
+    libusb_interrupt_event_handler(ctx_->usb_ctx);
+    return status;
   }
 
   // A read is waiting for bytes.
@@ -220,76 +239,228 @@ class FtdiPort : public Port {
  private:
   static constexpr auto kBusyMs = std::chrono::milliseconds(200);
   static constexpr auto kIdlePollMs = std::chrono::milliseconds(10);
+  static constexpr int kInFlight = 64;
+  static constexpr int kBusyDepth = 2;
+  static constexpr auto kStopWait = std::chrono::milliseconds(3 * kUsbReadTimeoutMs);
+
+  struct In {
+    FtdiPort* port = nullptr;
+    libusb_transfer* transfer = nullptr;
+    bool queued = false;  // submitted, its end not yet handled (under mutex_)
+    unsigned char buffer[kReadChunk];
+  };
+
+  // Filled once: a transfer that goes out again is not written to while a purge may be ending it.
+  static std::vector<std::unique_ptr<In>> makeIns(FtdiPort* port) {
+    std::vector<std::unique_ptr<In>> ins;
+    for (int i = 0; i < kInFlight; ++i) {
+      auto in = std::make_unique<In>();
+      in->port = port;
+      in->transfer = libusb_alloc_transfer(0);
+      if (in->transfer == nullptr) break;  // fewer transfers queued, no less correct
+      libusb_fill_bulk_transfer(in->transfer, port->ctx_->usb_dev, static_cast<unsigned char>(port->ctx_->out_ep),
+                                in->buffer, kReadChunk, &FtdiPort::ended, in.get(), kUsbReadTimeoutMs);
+      ins.push_back(std::move(in));
+    }
+    return ins;
+  }
 
   void markBusy() {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       busyUntil_ = std::chrono::steady_clock::now() + kBusyMs;
+      wake = inFlight_ < static_cast<int>(ins_.size());
     }
-    wake_.notify_all();
+    // The reader queues the rest now, not after its rest.
+    if (wake) libusb_interrupt_event_handler(ctx_->usb_ctx);
   }
 
   // The queue fails, and standard error says why, once for the port whichever thread finds it.
   void gone(int libusbError) {
+    {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+    }
     if (!reported_.exchange(true)) report(key_, libusb_strerror(static_cast<libusb_error>(libusbError)));
     rx_.fail();
+  }
+
+  // Queues a transfer marked queued; false when libusb refused it (the mark is taken back, and the port is gone).
+  bool submit(In& in) {
+    const int r = libusb_submit_transfer(in.transfer);
+    if (r == 0) return true;
+    {
+      std::lock_guard lock(mutex_);
+      in.queued = false;
+      --inFlight_;
+    }
+    ended_.notify_all();
+    gone(r);
+    return false;
+  }
+
+  // A read transfer's end, on the thread handling libusb's events.
+  static void LIBUSB_CALL ended(libusb_transfer* t) {
+    In& in = *static_cast<In*>(t->user_data);
+    in.port->onEnded(in);
+  }
+
+  void onEnded(In& in) {
+    libusb_transfer* t = in.transfer;
+    // Every packet starts with the chip's two modem-status bytes.
+    const int packet = static_cast<int>(std::max(ctx_->max_packet_size, 64u));
+    int kept = 0;
+    for (int at = 0; at < t->actual_length; at += packet) {
+      const int n = std::min(packet, t->actual_length - at) - 2;
+      if (n > 0) std::copy_n(in.buffer + at + 2, n, in.buffer + kept);
+      kept += std::max(0, n);
+    }
+    // Before the transfer counts as ended: a purge waiting for the ends finds its bytes in the queue.
+    if (kept > 0) rx_.push(in.buffer, static_cast<size_t>(kept));
+
+    int failure = 0;
+    switch (t->status) {
+      case LIBUSB_TRANSFER_COMPLETED:
+      case LIBUSB_TRANSFER_TIMED_OUT:
+      case LIBUSB_TRANSFER_CANCELLED: break;
+      case LIBUSB_TRANSFER_STALL: failure = LIBUSB_ERROR_PIPE; break;
+      case LIBUSB_TRANSFER_NO_DEVICE: failure = LIBUSB_ERROR_NO_DEVICE; break;
+      case LIBUSB_TRANSFER_OVERFLOW: failure = LIBUSB_ERROR_OVERFLOW; break;
+      default: failure = LIBUSB_ERROR_IO; break;
+    }
+    bool again = false;
+    std::vector<In*> more;  // parked transfers queued beside this one as the depth grows
+    {
+      std::lock_guard lock(mutex_);
+      const auto now = std::chrono::steady_clock::now();
+      // An answer grows or shrinks the depth; a transfer a purge or close ended tells nothing of the stream.
+      if (t->status != LIBUSB_TRANSFER_CANCELLED) {
+        depth_ = kept > 0 ? std::min(depth_ * 2, static_cast<int>(ins_.size())) : std::max(kBusyDepth, depth_ / 2);
+      }
+      const bool reading = failure == 0 && t->status != LIBUSB_TRANSFER_CANCELLED && !stop_ && !purging_ && !failed_ &&
+                           (kept > 0 || now < busyUntil_);
+      again = reading && inFlight_ <= depth_;  // inFlight_ counts this one still
+      if (!again) {
+        in.queued = false;
+        --inFlight_;
+        if (inFlight_ == 0) restUntil_ = now + kIdlePollMs;
+      }
+      if (reading) more = markQueued(depth_);
+    }
+    if (failure != 0) gone(failure);
+    if (again) submit(in);
+    submitAll(more);
+    if (!again) ended_.notify_all();
+  }
+
+  // Transfers not queued, marked queued, as many as it takes to have `wanted` queued (lock held).
+  std::vector<In*> markQueued(int wanted) {
+    std::vector<In*> picked;
+    for (const auto& in : ins_) {
+      if (inFlight_ >= wanted) break;
+      if (in->queued) continue;
+      in->queued = true;
+      ++inFlight_;
+      picked.push_back(in.get());
+    }
+    return picked;
+  }
+
+  // Queues the transfers marked queued; once libusb refuses one (the port is gone) the rest are unmarked.
+  void submitAll(const std::vector<In*>& marked) {
+    for (size_t i = 0; i < marked.size(); ++i) {
+      if (submit(*marked[i])) continue;
+      std::lock_guard lock(mutex_);
+      for (size_t k = i + 1; k < marked.size(); ++k) marked[k]->queued = false;
+      inFlight_ -= static_cast<int>(marked.size() - i - 1);
+      ended_.notify_all();
+      return;
+    }
+  }
+
+  // Ends every read transfer queued and waits until libusb handed each back (the reader handles its events meanwhile).
+  void waitForReadsEnded() {
+    std::unique_lock lock(mutex_);
+    while (inFlight_ > 0) {
+      std::vector<libusb_transfer*> queued;
+      for (const auto& in : ins_) {
+        if (in->queued) queued.push_back(in->transfer);
+      }
+      lock.unlock();
+      // One that is being queued again right now is not found yet: the next round ends it.
+      for (libusb_transfer* t : queued) libusb_cancel_transfer(t);
+      lock.lock();
+      ended_.wait_for(lock, std::chrono::milliseconds(5), [this] { return inFlight_ == 0; });
+    }
   }
 
   void readLoop() {
     // Named as the tty backend's reader, so that per-thread accounts and stacks tell it from the thread that opened
     // the port (whose name it would inherit).
     pthread_setname_np(pthread_self(), "usb reader");
-    unsigned char buffer[kReadChunk];
-    const int packet = static_cast<int>(std::max(ctx_->max_packet_size, 64u));
     for (;;) {
+      std::vector<In*> toQueue;
+      auto wait = kIdlePollMs;
+      bool stopping = false;
       {
-        // A purge waiting for the transfer in flight goes first: the reader would take the lock again at once.
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return purgesWaiting_ == 0 || stop_; });
-        if (stop_) return;
-      }
-      int got = 0;
-      int r = 0;
-      {
-        std::lock_guard transfer(transfer_);
-        r = bulkTransfer(ctx_->usb_ctx, ctx_->usb_dev, static_cast<unsigned char>(ctx_->out_ep), buffer, kReadChunk,
-                         kUsbReadTimeoutMs, &got);
-        // Every packet starts with the chip's two modem-status bytes.
-        int kept = 0;
-        for (int at = 0; at < got; at += packet) {
-          const int n = std::min(packet, got - at) - 2;
-          if (n > 0) std::copy_n(buffer + at + 2, n, buffer + kept);
-          kept += std::max(0, n);
+        stopping = stop_;
+        const auto now = std::chrono::steady_clock::now();
+        if (stop_ && stopAt_ == std::chrono::steady_clock::time_point{}) stopAt_ = now;
+        // Every transfer handed back, or libusb holding one past any time-out of its own: the close drops it.
+        if (stop_ && (inFlight_ == 0 || now - stopAt_ > kStopWait)) return;
+        // A port that is gone has nothing more to read: the reader waits for the close.
+        if (failed_ && inFlight_ == 0) {
+          ended_.wait(lock, [this] { return stop_; });
+          return;
         }
-        if (kept > 0) rx_.push(buffer, static_cast<size_t>(kept));
-        got = kept;
+        if (!stop_ && !purging_ && !failed_) {
+          // Busy: the depth bytes have brought it to. Idle: one, after a rest since the last came back empty.
+          const int want = now < busyUntil_ ? depth_ : now >= restUntil_ ? 1 : 0;
+          if (want == 0) {
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(restUntil_ - now) +
+                   std::chrono::milliseconds(1);
+          }
+          toQueue = markQueued(want);
+        }
       }
-      if (r != 0 && r != LIBUSB_ERROR_TIMEOUT && r != LIBUSB_ERROR_INTERRUPTED) {
-        gone(r);
-        return;
+      submitAll(toQueue);
+      if (stopping) {
+        std::vector<libusb_transfer*> queued;
+        {
+          std::lock_guard lock(mutex_);
+          for (const auto& in : ins_) {
+            if (in->queued) queued.push_back(in->transfer);
+          }
+        }
+        for (libusb_transfer* t : queued) libusb_cancel_transfer(t);
       }
-      std::unique_lock lock(mutex_);
-      if (stop_) return;
       // The rest is the device's own cadence, not a wait of the protocol: it is not compressed in tests.
-      if (got == 0 && std::chrono::steady_clock::now() >= busyUntil_) {
-        wake_.wait_for(lock, kIdlePollMs, [this] { return stop_ || std::chrono::steady_clock::now() < busyUntil_; });
-        if (stop_) return;
-      }
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::clamp(wait, std::chrono::milliseconds(1), kIdlePollMs));
+      timeval tv{0, static_cast<suseconds_t>(us.count())};
+      libusb_handle_events_timeout_completed(ctx_->usb_ctx, &tv, nullptr);
     }
   }
 
   Context ctx_;
   const std::string key_;
   RxQueue& rx_;
-  std::mutex transfer_;  // held by the reader for each USB transfer and its push
-  std::mutex write_;     // held by a write's transfer
+  std::mutex write_;  // held by a write's transfer
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable ended_;  // a read transfer was handed back and not queued again
   bool stop_ = false;
-  int purgesWaiting_ = 0;
+  bool purging_ = false;
+  bool failed_ = false;
+  int inFlight_ = 0;
+  int depth_ = kBusyDepth;  // transfers to keep queued while reading
   std::chrono::steady_clock::time_point busyUntil_ = std::chrono::steady_clock::now() + kBusyMs;
+  std::chrono::steady_clock::time_point restUntil_{};
+  std::chrono::steady_clock::time_point stopAt_{};  // reader only
   std::atomic<bool> purgeFailed_{false};
   std::atomic<bool> reported_{false};
+  const std::vector<std::unique_ptr<In>> ins_;
   std::thread reader_;  // last: it starts once everything it uses is there
 };
 

@@ -10,9 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -126,18 +135,71 @@ TEST_F(LibftdiBackend, AStreamThatNeverPausesReachesReadsAsItComes) {
   EXPECT_EQ(readBytes(1), "x");
 }
 
-// A purge waits for the reader's USB transfer in flight (so that nothing read before it lands after it), not for the
-// reader to go idle: the reader, which asks the chip again as soon as a transfer ends, lets it go first.
-TEST_F(LibftdiBackend, APurgeWaitsForOneTransferAtMost) {
+// Holds the adapter's reader thread off the CPU for a while, as a loaded or virtualised PC does now and then to any
+// thread: a signal whose handler sleeps on that thread alone. False when there is no reader thread.
+bool holdReaderOff(std::chrono::milliseconds hold) {
+  static std::atomic<long> holdNs{0};
+  holdNs = static_cast<long>(std::chrono::nanoseconds(hold).count());
+  struct sigaction action {};
+  action.sa_handler = [](int) {
+    timespec t{holdNs.load() / 1000000000L, holdNs.load() % 1000000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+  };
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGURG, &action, nullptr);
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "usb reader") continue;
+    const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+    return syscall(SYS_tgkill, getpid(), tid, SIGURG) == 0;
+  }
+  return false;
+}
+
+// A stream as a busy CAN bus brings it (40 KB/s), while the reader is held off for longer than the chip's buffer
+// holds (1 KiB, 25 ms of it): the transfers the reader keeps queued while bytes keep coming take it meanwhile, so
+// no byte is lost and the reads get it whole and in order.
+TEST_F(LibftdiBackend, AReaderHeldOffTheCpuLosesNothingOfABusyStream) {
   plug();
   open();
-  ASSERT_EQ(driver->SetTimeouts(handle, 20, 50), FT_OK);
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(driver->SetTimeouts(handle, 1000, 50), FT_OK);
+  ASSERT_EQ(write(kSwitch), FT_OK);  // an exchange under way
+  QByteArray stream;
+  for (int i = 0; i < 12000; ++i) stream.append(static_cast<char>(i % 251));
+  chip->setPacing({.bytePeriodUs = 25});
+  const int overrunsBefore = chip->seen().overruns;
+  serial->inject(stream);
+  ASSERT_TRUE(test::waitFor([&] { return chip->seen().waitingIn >= 32; })) << chip->seen().waitingIn;
+  ASSERT_TRUE(holdReaderOff(std::chrono::milliseconds(80)));
+  QByteArray got;
+  for (int reads = 0; got.size() < stream.size() && reads < 20; ++reads) {
+    got += readBytes(static_cast<uint32_t>(stream.size() - got.size()));
+  }
+  EXPECT_EQ(chip->seen().overruns - overrunsBefore, 0);
+  EXPECT_EQ(got.size(), stream.size());
+  EXPECT_TRUE(got == stream) << "the bytes came out of order or changed";
+}
+
+// A purge ends the reader's USB transfers in flight (so that nothing read before it lands after it) instead of
+// waiting for them: on a busy stream, where the reader keeps many queued, each would end by itself only once the
+// latency timer ran out, one after another.
+TEST_F(LibftdiBackend, APurgeEndsTheTransfersInFlightRatherThanWaitForThem) {
+  plug();
+  open();
+  ASSERT_EQ(write(kSwitch), FT_OK);  // an exchange under way
+  chip->setPacing({.bytePeriodUs = 25});
+  serial->inject(QByteArray(40000, 'x'));  // a second of a busy stream
+  for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(readBytes(1), "");  // an exchange under way: the reader asks the chip at its own pace
-    const int before = chip->seen().inTransfers;
+    ASSERT_TRUE(test::waitFor([&] { return chip->seen().waitingIn >= 32; })) << chip->seen().waitingIn;
+    const test::EmulatedFt232h::Seen before = chip->seen();
     ASSERT_EQ(driver->PurgeRx(handle), FT_OK);
-    EXPECT_LE(chip->seen().inTransfers - before, 2);
+    const test::EmulatedFt232h::Seen after = chip->seen();
+    EXPECT_GE(after.discards - before.discards, 1);
+    EXPECT_LT(after.inTransfers - before.inTransfers, 32);
   }
 }
 

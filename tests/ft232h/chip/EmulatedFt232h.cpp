@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -463,6 +464,9 @@ struct EmulatedFt232h::Impl {
   void releaseStaged(Clock::time_point now) {
     while (!staged.empty() && staged.front().at <= now && !restHeld()) {
       for (uint8_t b : staged.front().bytes) {
+        // A chip thread held up meets the bus's bytes of that while all at once, where a real chip streams them
+        // out as they come: the IN transfers waiting take what they can before the buffer overruns.
+        if (fifo.size() >= kReceiveBuffer) serviceIn(now);
         if (fifo.size() >= kReceiveBuffer) {
           ++seenNow.overruns;
           continue;
@@ -531,6 +535,7 @@ struct EmulatedFt232h::Impl {
       takeFromSerial(now);
       releaseStaged(now);
       serviceIn(now);
+      noteDrain(now);
       auto until = now + std::chrono::milliseconds(50);
       if (connected && seenNow.claimed) until = std::min(until, nextPump);
       if (!staged.empty() && !restHeld()) until = std::min(until, staged.front().at);
@@ -539,6 +544,18 @@ struct EmulatedFt232h::Impl {
       }
       wake.wait_until(lock, until);
     }
+  }
+
+  // A stretch in which the host asked for nothing while the buffer held bytes: what overruns the buffer on a busy
+  // bus. The loop looks at least every millisecond while the chip is claimed.
+  void noteDrain(Clock::time_point now) {
+    if (fifo.empty() || !pending.empty()) {
+      undrainedSince.reset();
+      return;
+    }
+    if (!undrainedSince) undrainedSince = now;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *undrainedSince).count();
+    seenNow.longestUndrainedMs = std::max(seenNow.longestUndrainedMs, static_cast<int>(ms));
   }
 
   // --- the ioctls -------------------------------------------------------------------------------------------
@@ -871,6 +888,7 @@ struct EmulatedFt232h::Impl {
   std::deque<Staged> staged;
   std::deque<Byte> fifo;
   Clock::time_point lastPacket = Clock::now();
+  std::optional<Clock::time_point> undrainedSince;
   std::deque<std::unique_ptr<Urb>> pending;   // bulk IN transfers waiting for packets
   std::deque<std::unique_ptr<Urb>> reapable;  // done, for their clients to reap
   uint64_t bursts = 0;
@@ -949,7 +967,9 @@ void EmulatedFt232h::setPacing(const Pacing& pacing) {
 
 EmulatedFt232h::Seen EmulatedFt232h::seen() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->seenNow;
+  Seen now = impl_->seenNow;
+  now.waitingIn = static_cast<int>(impl_->pending.size());
+  return now;
 }
 
 }  // namespace qv::test

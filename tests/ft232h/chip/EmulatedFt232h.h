@@ -89,9 +89,11 @@ class EmulatedFt232h {
     std::string kernelDriver;      // the driver bound to the interface: "ftdi_sio", "usbfs" or ""
     int inTransfers = 0;           // IN transfers the chip ended
     int dataTransfers = 0;         // IN transfers that carried serial bytes
-    int discards = 0;              // transfers the host gave up on (its time-out ran out)
+    int discards = 0;              // transfers the host gave up on (its time-out ran out, a purge, a close)
     int splitAnswers = 0;          // bursts from the serial side that reached the host in more than one transfer
     int overruns = 0;              // bytes lost to a full receive buffer
+    int longestUndrainedMs = 0;    // the longest stretch with bytes in the receive buffer and no IN transfer asked
+    int waitingIn = 0;             // IN transfers the host has queued and the chip not yet ended, now
     // clang-format on
   };
   Seen seen() const;
