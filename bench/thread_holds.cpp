@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
   for (const Hold& h : holds[0]) {
     int others = 0;
     for (int k = 1; k < kThreads; ++k) {
-      others += std::any_of(holds[k].begin(), holds[k].end(), [&](const Hold& o) {
-        return o.fromMs < h.fromMs + h.ms && h.fromMs < o.fromMs + o.ms;
-      });
+      others += std::any_of(holds[k].begin(), holds[k].end(),
+                            [&](const Hold& o) { return o.fromMs < h.fromMs + h.ms && h.fromMs < o.fromMs + o.ms; });
     }
     together += others == kThreads - 1;
   }
@@ -72,7 +71,8 @@ int main(int argc, char** argv) {
   std::printf("longest:");
   for (size_t i = 0; i < std::min<size_t>(8, all.size()); ++i) std::printf(" %.1f", all[i]);
   std::printf(" ms\n");
-  qv::bench::tableRow("thread held off, nothing running", qv::bench::fixed(perSecond, 2) + " /s over " + qv::bench::fixed(kLateMs, 0) + " ms", "-", "-",
+  qv::bench::tableRow("thread held off, nothing running",
+                      qv::bench::fixed(perSecond, 2) + " /s over " + qv::bench::fixed(kLateMs, 0) + " ms", "-", "-",
                       "-", "longest " + qv::bench::fixed(longest, 1) + " ms");
   return 0;
 }

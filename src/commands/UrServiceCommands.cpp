@@ -166,7 +166,7 @@ bool EraseEeprom(link::Link& link) {
 }
 
 UrServiceCommands::UrServiceCommands(link::Link& link, UrCommandRunner::StartWorker start)
-    : link_(link), controls_(link.controls), runner_(link, std::move(start)) {}
+    : controls_(link.controls), runner_(link, std::move(start)) {}
 
 // clang-format off
 void UrServiceCommands::SpdBtnSleepClick() { runner_.Start(kSleepShape, [this] { SleepWorker(); }); }

@@ -76,7 +76,6 @@ class UrServiceCommands {
   void EraseEepromWorker();
 
  private:
-  link::Link& link_;
   Controls& controls_;
   UrCommandRunner runner_;
 };

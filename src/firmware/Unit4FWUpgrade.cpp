@@ -60,7 +60,6 @@ TFormFWUpgrade::TFormFWUpgrade(platform::Services& services, link::Link& link)
     : DeclaredForm(services.controls, FWUpgradeFormDef()),
       services_(services),
       controls_(services.controls),
-      link_(link),
       upgrade_(link, [this](uint8_t major, uint8_t minor) { ShowBootloaderVersion(major, minor); }) {
   registerFirmwarePictures();
   controls_.setPosition(ctl::pbFirmwareUpgrade, 0);

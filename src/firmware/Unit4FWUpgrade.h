@@ -58,7 +58,6 @@ class TFormFWUpgrade : public DeclaredForm {
 
   platform::Services& services_;
   Controls& controls_;
-  link::Link& link_;
   Control mainWindow_;
   FirmwareUpgrade upgrade_;
   mutable std::mutex imageMutex_;

@@ -52,7 +52,8 @@ Place placeOf(libusb_device* dev) {
   p.key = "usb:" + std::to_string(bus) + "-";
   p.locId = static_cast<uint32_t>(bus) << 24;
   for (int i = 0; i < depth; ++i) {
-    p.key += (i > 0 ? "." : "") + std::to_string(ports[i]);
+    if (i > 0) p.key += '.';
+    p.key += std::to_string(ports[i]);
     if (i < 6) p.locId |= static_cast<uint32_t>(ports[i] & 0x0F) << (20 - 4 * i);
   }
   return p;
@@ -64,7 +65,8 @@ std::string keyOf(uint32_t locId) {
   for (int i = 0; i < 6; ++i) {
     const uint32_t port = (locId >> (20 - 4 * i)) & 0x0F;
     if (port == 0) break;
-    key += (i > 0 ? "." : "") + std::to_string(port);
+    if (i > 0) key += '.';
+    key += std::to_string(port);
   }
   return key;
 }
