@@ -184,7 +184,7 @@ class FtdiPort : public Port {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    ended_.notify_all();
+    resume_.notify_all();
     libusb_interrupt_event_handler(ctx_->usb_ctx);
     reader_.join();
     // Releases the interface, which gives the device back to the kernel's serial driver. Any transfer still in
@@ -219,6 +219,13 @@ class FtdiPort : public Port {
       purging_ = true;
     }
     waitForReadsEnded();
+    // The purge's control transfer is waited for by libftdi through libusb's own flag, which tells of its end without
+    // a lock: it completes on this thread alone, so the reader stops handling events until the purge is done.
+    libusb_interrupt_event_handler(ctx_->usb_ctx);
+    {
+      std::unique_lock lock(mutex_);
+      ended_.wait(lock, [this] { return readerParked_; });
+    }
     FtStatus status = FT_OK;
     {
       std::lock_guard writing(write_);
@@ -231,7 +238,7 @@ class FtdiPort : public Port {
       std::lock_guard lock(mutex_);
       purging_ = false;
     }
-    libusb_interrupt_event_handler(ctx_->usb_ctx);
+    resume_.notify_all();
     return status;
   }
 
@@ -272,7 +279,7 @@ class FtdiPort : public Port {
     {
       std::lock_guard lock(mutex_);
       busyUntil_ = std::chrono::steady_clock::now() + kBusyMs;
-      wake = inFlight_ < static_cast<int>(ins_.size());
+      wake = inFlight_ < depth_;
     }
     // The reader queues the rest now, not after its rest.
     if (wake) libusb_interrupt_event_handler(ctx_->usb_ctx);
@@ -414,8 +421,18 @@ class FtdiPort : public Port {
         if (stop_ && (inFlight_ == 0 || now - stopAt_ > kStopWait)) return;
         // A port that is gone has nothing more to read: the reader waits for the close.
         if (failed_ && inFlight_ == 0) {
-          ended_.wait(lock, [this] { return stop_; });
+          readerParked_ = true;
+          ended_.notify_all();
+          resume_.wait(lock, [this] { return stop_; });
           return;
+        }
+        // A purge has ended every transfer: the reader keeps off libusb until the purge is done.
+        if (purging_ && inFlight_ == 0 && !stop_) {
+          readerParked_ = true;
+          ended_.notify_all();
+          resume_.wait(lock, [this] { return !purging_ || stop_; });
+          readerParked_ = false;
+          continue;
         }
         if (!stop_ && !purging_ && !failed_) {
           // Busy: the depth bytes have brought it to. Idle: one, after a rest since the last came back empty.
@@ -451,9 +468,11 @@ class FtdiPort : public Port {
   RxQueue& rx_;
   std::mutex write_;  // held by a write's transfer
   std::mutex mutex_;
-  std::condition_variable ended_;  // a read transfer was handed back and not queued again
+  std::condition_variable ended_;   // a read transfer was handed back and not queued again, or the reader parked
+  std::condition_variable resume_;  // the purge is done, or the port closes
   bool stop_ = false;
   bool purging_ = false;
+  bool readerParked_ = false;  // the reader keeps off libusb (a purge, or the port gone)
   bool failed_ = false;
   int inFlight_ = 0;
   int depth_ = kBusyDepth;  // transfers to keep queued while reading
