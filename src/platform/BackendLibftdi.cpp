@@ -388,17 +388,25 @@ class FtdiPort : public Port {
     }
   }
 
+  // Asks libusb to end every read transfer queued. One that is being queued again right now is not found yet: the
+  // caller asks again until none is queued.
+  void cancelQueued() {
+    std::vector<libusb_transfer*> queued;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& in : ins_) {
+        if (in->queued) queued.push_back(in->transfer);
+      }
+    }
+    for (libusb_transfer* t : queued) libusb_cancel_transfer(t);
+  }
+
   // Ends every read transfer queued and waits until libusb handed each back (the reader handles its events meanwhile).
   void waitForReadsEnded() {
     std::unique_lock lock(mutex_);
     while (inFlight_ > 0) {
-      std::vector<libusb_transfer*> queued;
-      for (const auto& in : ins_) {
-        if (in->queued) queued.push_back(in->transfer);
-      }
       lock.unlock();
-      // One that is being queued again right now is not found yet: the next round ends it.
-      for (libusb_transfer* t : queued) libusb_cancel_transfer(t);
+      cancelQueued();
       lock.lock();
       ended_.wait_for(lock, std::chrono::milliseconds(5), [this] { return inFlight_ == 0; });
     }
@@ -445,16 +453,7 @@ class FtdiPort : public Port {
         }
       }
       submitAll(toQueue);
-      if (stopping) {
-        std::vector<libusb_transfer*> queued;
-        {
-          std::lock_guard lock(mutex_);
-          for (const auto& in : ins_) {
-            if (in->queued) queued.push_back(in->transfer);
-          }
-        }
-        for (libusb_transfer* t : queued) libusb_cancel_transfer(t);
-      }
+      if (stopping) cancelQueued();
       // The rest is the device's own cadence, not a wait of the protocol: it is not compressed in tests.
       const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
           std::clamp(wait, std::chrono::milliseconds(1), kIdlePollMs));

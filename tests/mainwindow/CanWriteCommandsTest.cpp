@@ -10,6 +10,7 @@
 #include "mainwindow/PackDispatcher.h"
 #include "sim/CanPack.h"
 #include "sim/SimDriver.h"
+#include "support/AdapterOnLink.h"
 #include "support/BareStore.h"
 #include "support/Bytes.h"
 #include "support/TimeScale.h"
@@ -40,10 +41,7 @@ class CanWrite : public ::testing::Test {
   CanWrite() {
     adapter = driver->addAdapter();
     adapter->setCanNode(pack);
-    platform::FtHandle h = 0;
-    EXPECT_EQ(driver->OpenByLocation(adapter->record().locId, &h), platform::FT_OK);
-    driver->SetTimeouts(h, 1, 1);
-    link.AdapterHandle = h;
+    test::openOnLink(*driver, adapter->record().locId, link, 1);
     link.setCanFrameSink(&can);
     link.setCanAnswerFlags(&can.ackFlags());
     session.emplace(link);

@@ -15,6 +15,7 @@
 #include "production/FunctionTestReads.h"
 #include "sim/CanPack.h"
 #include "sim/SimSetups.h"
+#include "support/AdapterOnLink.h"
 #include "support/BareStore.h"
 #include "support/CanWritten.h"
 #include "support/TimeScale.h"
@@ -65,10 +66,7 @@ struct Rig {
   Rig() {
     adapter = driver->adapters().front();
     pack = std::dynamic_pointer_cast<sim::CanPack>(adapter->canNode());
-    platform::FtHandle h = 0;
-    EXPECT_EQ(driver->OpenByLocation(adapter->record().locId, &h), platform::FT_OK);
-    driver->SetTimeouts(h, 100, 100);
-    link.AdapterHandle = h;
+    test::openOnLink(*driver, adapter->record().locId, link, 100);
     link.setCanFrameSink(&can);
     link.setCanAnswerFlags(&can.ackFlags());
     can.addListener(&counts);

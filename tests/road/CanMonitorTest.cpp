@@ -15,6 +15,7 @@
 #include "platform/Time.h"
 #include "sim/CanPack.h"
 #include "sim/SimSetups.h"
+#include "support/AdapterOnLink.h"
 #include "support/BareStore.h"
 #include "support/TimeScale.h"
 
@@ -53,10 +54,7 @@ class CanMonitorRoad : public ::testing::Test {
   CanMonitorRoad() {
     auto adapter = driver->adapters().front();
     pack = std::dynamic_pointer_cast<sim::CanPack>(adapter->canNode());
-    platform::FtHandle h = 0;
-    EXPECT_EQ(driver->OpenByLocation(adapter->record().locId, &h), platform::FT_OK);
-    driver->SetTimeouts(h, 1, 1);
-    link.AdapterHandle = h;
+    test::openOnLink(*driver, adapter->record().locId, link, 1);
     link.setCanFrameSink(&sink);
     link.setCanAnswerFlags(&can.ackFlags());
     services.controls.setItemIndex(link::ctl::RadioGroup_Protocol, 1);
